@@ -1,0 +1,191 @@
+"""primi in a real pseudo-terminal: the screen, the key wait and the terminal's mode."""
+
+import os
+import resource
+import signal
+import termios
+import time
+import unittest
+
+import pexpect
+
+from dialogue import CLOSING, PROMPT, listing, program
+
+TIMEOUT = 30
+
+
+def no_core_dumps():
+    # SIGQUIT's default action writes a core file; the test only needs the exit.
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+def spawn(command, *args):
+    return pexpect.spawn(command, list(args), timeout=TIMEOUT, env={"PATH": os.environ["PATH"]},
+                         preexec_fn=no_core_dumps)
+
+
+def local_flags(child):
+    return termios.tcgetattr(child.child_fd)[3]
+
+
+def wait_for_raw_mode(child):
+    """Returns once the program has switched the terminal for the key wait."""
+    deadline = time.monotonic() + TIMEOUT
+    while local_flags(child) & termios.ICANON:
+        if time.monotonic() > deadline:
+            raise AssertionError("the terminal never left line input")
+        time.sleep(0.01)
+
+
+def terminal_listing(header, numbers):
+    return listing(header, numbers).replace(b"\n", b"\r\n")
+
+
+class Screen(unittest.TestCase):
+    def test_reply_ten_with_its_echo(self):
+        child = spawn(program())
+        child.expect_exact(PROMPT)
+        self.assertEqual(child.before, b"")
+        child.send(b"10\r")
+        child.expect_exact(CLOSING)
+        self.assertEqual(child.before + child.after,
+                         b"10\r\n\r\n" + terminal_listing(10, [1, 2, 3, 5, 7]))
+        # The closing message is on screen while the program still waits.
+        wait_for_raw_mode(child)
+        self.assertTrue(child.isalive())
+        child.send(b"x")
+        child.expect_exact(pexpect.EOF)
+        self.assertEqual(child.before, b"", "the key was echoed")
+        child.wait()
+        self.assertEqual(child.exitstatus, 0)
+
+    def test_standard_input_from_a_pipe(self):
+        child = spawn("sh", "-c", 'printf "10\\n" | "$0"', program())
+        child.expect_exact(CLOSING)
+        self.assertEqual(child.before + child.after,
+                         PROMPT + b"\r\n" + terminal_listing(10, [1, 2, 3, 5, 7]))
+        wait_for_raw_mode(child)
+        child.send(b"x")
+        child.expect_exact(pexpect.EOF)
+        child.wait()
+        self.assertEqual(child.exitstatus, 0)
+
+    def test_interrupt_at_the_prompt_ends_the_program(self):
+        child = spawn(program())
+        child.expect_exact(PROMPT)
+        child.sendintr()
+        child.expect_exact(pexpect.EOF)
+        child.wait()
+        self.assertEqual(child.signalstatus, signal.SIGINT)
+        self.assertNotIn(CLOSING, child.before)
+
+
+class KeyWait(unittest.TestCase):
+    KEYS = {
+        "letter": b"a",
+        "enter": b"\r",
+        "escape": b"\x1b",
+        "backspace": b"\x7f",
+        "tab": b"\t",
+        "ctrl_c": b"\x03",
+        "ctrl_z": b"\x1a",
+        "ctrl_backslash": b"\x1c",
+        "ctrl_s": b"\x13",
+        "ctrl_q": b"\x11",
+        "ctrl_v": b"\x16",
+        "cursor_up": b"\x1b[A",
+        "home": b"\x1b[H",
+        "delete": b"\x1b[3~",
+        "page_down": b"\x1b[6~",
+        "f1": b"\x1bOP",
+        "f5": b"\x1b[15~",
+        "f12": b"\x1b[24~",
+        "ctrl_right": b"\x1b[1;5C",
+        "alt_x": b"\x1bx",
+        "e_grave": "è".encode(),
+    }
+
+    def run_shell_after(self, send_key):
+        """Runs primi, then lets the shell read one line from the same terminal,
+        so anything the key left behind shows up in that line."""
+        child = spawn("sh", "-c", '"$0"; echo "status $?"; IFS= read -r rest; echo "rest=[$rest]"',
+                      program())
+        child.expect_exact(PROMPT)
+        child.send(b"1\r")
+        child.expect_exact(CLOSING)
+        wait_for_raw_mode(child)
+        send_key(child)
+        child.expect_exact(b"status ")
+        child.expect(rb"\d+")
+        status = int(child.after)
+        child.send(b"end\r")
+        child.expect(rb"rest=\[(.*)\]")
+        left_behind = child.match.group(1)
+        child.expect_exact(pexpect.EOF)
+        return status, left_behind
+
+    def test_each_key_ends_the_wait_whole(self):
+        for name, key in self.KEYS.items():
+            with self.subTest(key=name):
+                status, left_behind = self.run_shell_after(lambda child, key=key: child.send(key))
+                self.assertEqual(status, 0)
+                self.assertEqual(left_behind, b"end")
+
+    def test_sequence_arriving_in_pieces_is_taken_whole(self):
+        def send_in_pieces(child):
+            child.send(b"\x1b[1")
+            time.sleep(0.02)
+            child.send(b"5~")
+
+        status, left_behind = self.run_shell_after(send_in_pieces)
+        self.assertEqual(status, 0)
+        self.assertEqual(left_behind, b"end")
+
+    def test_terminal_is_raw_only_during_the_wait(self):
+        child = spawn(program())
+        child.expect_exact(PROMPT)
+        before = termios.tcgetattr(child.child_fd)
+        child.send(b"1\r")
+        child.expect_exact(CLOSING)
+        wait_for_raw_mode(child)
+        iflag, _, _, lflag = termios.tcgetattr(child.child_fd)[:4]
+        for name in ("ICANON", "ECHO", "ISIG", "IEXTEN"):
+            self.assertFalse(lflag & getattr(termios, name), name)
+        self.assertFalse(iflag & termios.IXON, "IXON")
+        child.send(b"x")
+        child.expect_exact(pexpect.EOF)
+        child.wait()
+        self.assertEqual(termios.tcgetattr(child.child_fd), before)
+
+    def test_input_pending_at_the_wait_does_not_end_it(self):
+        child = spawn(program())
+        child.expect_exact(PROMPT)
+        # The rest of the reply line and a whole line typed ahead.
+        child.send(b"10 20\rxyz\r")
+        child.expect_exact(CLOSING)
+        wait_for_raw_mode(child)
+        with self.assertRaises(pexpect.TIMEOUT):
+            child.expect_exact(pexpect.EOF, timeout=0.5)
+        child.send(b"x")
+        child.expect_exact(pexpect.EOF)
+        child.wait()
+        self.assertEqual(child.exitstatus, 0)
+
+    def test_signal_during_the_wait_restores_the_mode(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                child = spawn(program())
+                child.expect_exact(PROMPT)
+                before = termios.tcgetattr(child.child_fd)
+                child.send(b"1\r")
+                child.expect_exact(CLOSING)
+                wait_for_raw_mode(child)
+                child.kill(sig)
+                child.expect_exact(pexpect.EOF)
+                child.wait()
+                self.assertEqual(child.signalstatus, sig)
+                self.assertEqual(termios.tcgetattr(child.child_fd), before)
+
+
+if __name__ == "__main__":
+    unittest.main()

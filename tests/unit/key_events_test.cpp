@@ -1,0 +1,102 @@
+#include "key_events.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+TEST(KeyBytesIncomplete, WholeKeys)
+{
+    const std::string whole[] = {
+        "a",
+        "\r",
+        "\x03",
+        "\x7f",
+        " ",
+        "\t",
+        "\x1b[A",           // cursor up
+        "\x1b[15~",         // F5
+        "\x1b[1;5C",        // Ctrl+Right
+        "\x1bOP",           // F1 in xterm
+        "\x1b[[A",          // F1 on the Linux console
+        "\x1bx",            // Alt+x
+        "\xc3\xa8",         // è
+        "\xe2\x82\xac",     // €
+        "\xf0\x9f\x98\x80", // an emoji
+        "\x80",             // a stray continuation byte
+    };
+    for (const auto& key : whole) {
+        EXPECT_FALSE(key_bytes_incomplete(key)) << testing::PrintToString(key);
+    }
+}
+
+TEST(KeyBytesIncomplete, StartsOfKeys)
+{
+    const std::string starts[] = {
+        "",      "\x1b",   "\x1b[", "\x1b[1",   "\x1b[15",      "\x1b[1;5",
+        "\x1bO", "\x1b[[", "\xc3",  "\xe2\x82", "\xf0\x9f\x98", "\x1b\xc3",
+    };
+    for (const auto& start : starts) {
+        EXPECT_TRUE(key_bytes_incomplete(start)) << testing::PrintToString(start);
+    }
+}
+
+struct KeyEvent {
+    const char* name;
+    bool key_down;
+    std::uint16_t virtual_key_code;
+    char character;
+    bool ends_wait;
+};
+
+void PrintTo(const KeyEvent& e, std::ostream* os)
+{
+    *os << e.name;
+}
+
+class KeyEventEndsWait : public testing::TestWithParam<KeyEvent> {};
+
+TEST_P(KeyEventEndsWait, Decides)
+{
+    const KeyEvent& e = GetParam();
+    EXPECT_EQ(key_event_ends_wait(e.key_down, e.virtual_key_code, e.character), e.ends_wait);
+}
+
+const KeyEvent events[] = {
+    {"letter", true, 0x41, 'a', true},
+    {"digit", true, 0x31, '1', true},
+    {"space", true, 0x20, ' ', true},
+    {"enter", true, 0x0D, '\r', true},
+    {"escape", true, 0x1B, '\x1b', true},
+    {"backspace", true, 0x08, '\b', true},
+    {"tab", true, 0x09, '\t', true},
+    {"ctrl_c", true, 0x43, '\x03', true},
+    {"page_up", true, 0x21, '\0', true},
+    {"page_down", true, 0x22, '\0', true},
+    {"end", true, 0x23, '\0', true},
+    {"home", true, 0x24, '\0', true},
+    {"left", true, 0x25, '\0', true},
+    {"up", true, 0x26, '\0', true},
+    {"right", true, 0x27, '\0', true},
+    {"down", true, 0x28, '\0', true},
+    {"insert", true, 0x2D, '\0', true},
+    {"delete", true, 0x2E, '\0', true},
+    {"f1", true, 0x70, '\0', true},
+    {"f12", true, 0x7B, '\0', true},
+    {"shift", true, 0x10, '\0', false},
+    {"ctrl", true, 0x11, '\0', false},
+    {"alt", true, 0x12, '\0', false},
+    {"caps_lock", true, 0x14, '\0', false},
+    {"num_lock", true, 0x90, '\0', false},
+    {"scroll_lock", true, 0x91, '\0', false},
+    {"f13", true, 0x7C, '\0', false},
+    {"letter_released", false, 0x41, 'a', false},
+    {"enter_released", false, 0x0D, '\r', false},
+    {"f1_released", false, 0x70, '\0', false},
+};
+INSTANTIATE_TEST_SUITE_P(Events, KeyEventEndsWait, testing::ValuesIn(events),
+                         [](const testing::TestParamInfo<KeyEvent>& event) {
+                             return std::string(event.param.name);
+                         });
+
+} // namespace
