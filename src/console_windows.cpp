@@ -1,0 +1,77 @@
+#include "console.hpp"
+#include "key_events.hpp"
+
+#include <cstdio>
+#include <windows.h>
+
+namespace {
+
+// The console input being waited on and its mode before the wait: the one
+// state the program keeps, so that the control handler can put the mode back.
+HANDLE console_input = INVALID_HANDLE_VALUE;
+DWORD saved_mode = 0;
+
+// Runs on the console's own thread when Ctrl+Break is pressed or the window
+// is closed during the wait. FALSE lets the default action end the program.
+BOOL WINAPI restore_mode_and_go_on(DWORD)
+{
+    SetConsoleMode(console_input, saved_mode);
+    return FALSE;
+}
+
+void read_one_key()
+{
+    for (;;) {
+        INPUT_RECORD event{};
+        DWORD count = 0;
+        if (!ReadConsoleInputA(console_input, &event, 1, &count) || count != 1) {
+            return;
+        }
+        // Mouse, focus, menu and window-size events are not key presses.
+        if (event.EventType != KEY_EVENT) {
+            continue;
+        }
+        const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
+        if (key_event_ends_wait(key.bKeyDown != FALSE, key.wVirtualKeyCode, key.uChar.AsciiChar)) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void prepare_streams()
+{
+    DWORD mode = 0;
+    // GetConsoleMode succeeds only for a console; _isatty would also take
+    // the NUL device for one.
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    }
+}
+
+void wait_for_key()
+{
+    // CONIN$ is the console's keyboard even when standard input is redirected.
+    console_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (console_input == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    if (GetConsoleMode(console_input, &saved_mode)) {
+        SetConsoleCtrlHandler(restore_mode_and_go_on, TRUE);
+        // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
+        // than as an interrupt.
+        if (SetConsoleMode(console_input, 0)) {
+            // Keys typed ahead of the wait, such as a second line after the
+            // reply, would otherwise end it at once.
+            FlushConsoleInputBuffer(console_input);
+            read_one_key();
+        }
+        SetConsoleMode(console_input, saved_mode);
+        SetConsoleCtrlHandler(restore_mode_and_go_on, FALSE);
+    }
+    CloseHandle(console_input);
+    console_input = INVALID_HANDLE_VALUE;
+}
