@@ -30,7 +30,7 @@ extern "C" void restore_mode_and_die(int signal_number)
     tcsetattr(terminal, TCSAFLUSH, &saved_mode);
     // SA_RESETHAND has put back the default action; the signal stays blocked
     // until this handler returns, and then ends the program as it would have.
-    raise(signal_number);
+    static_cast<void>(raise(signal_number));
 }
 
 void catch_signals(std::array<struct sigaction, restoring_signals.size()>& previous)
@@ -110,11 +110,12 @@ void read_one_key()
 void prepare_streams()
 {
     if (isatty(STDOUT_FILENO) != 0) {
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        // Should this fail, the prompt is still flushed before the reply is read.
+        static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
     }
     // A reader that goes away makes writes fail, which the dialogue does not
     // report; without this the first such write would end the program.
-    std::signal(SIGPIPE, SIG_IGN);
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 void wait_for_key()

@@ -13,7 +13,7 @@ DWORD saved_mode = 0;
 
 // Runs on the console's own thread when Ctrl+Break is pressed or the window
 // is closed during the wait. FALSE lets the default action end the program.
-BOOL WINAPI restore_mode_and_go_on(DWORD)
+BOOL WINAPI restore_mode_and_go_on(DWORD /*control_event*/)
 {
     SetConsoleMode(console_input, saved_mode);
     return FALSE;
@@ -24,7 +24,7 @@ void read_one_key()
     for (;;) {
         INPUT_RECORD event{};
         DWORD count = 0;
-        if (!ReadConsoleInputA(console_input, &event, 1, &count) || count != 1) {
+        if (ReadConsoleInputA(console_input, &event, 1, &count) == FALSE || count != 1) {
             return;
         }
         // Mouse, focus, menu and window-size events are not key presses.
@@ -45,25 +45,26 @@ void prepare_streams()
     DWORD mode = 0;
     // GetConsoleMode succeeds only for a console; _isatty would also take
     // the NUL device for one.
-    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) {
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != FALSE) {
+        // Should this fail, the prompt is still flushed before the reply is read.
+        static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
     }
 }
 
 void wait_for_key()
 {
     // CONIN$ is the console's keyboard even when standard input is redirected.
-    console_input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    console_input =
+        CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (console_input == INVALID_HANDLE_VALUE) {
         return;
     }
-    if (GetConsoleMode(console_input, &saved_mode)) {
+    if (GetConsoleMode(console_input, &saved_mode) != FALSE) {
         SetConsoleCtrlHandler(restore_mode_and_go_on, TRUE);
         // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
         // than as an interrupt.
-        if (SetConsoleMode(console_input, 0)) {
+        if (SetConsoleMode(console_input, 0) != FALSE) {
             // Keys typed ahead of the wait, such as a second line after the
             // reply, would otherwise end it at once.
             FlushConsoleInputBuffer(console_input);

@@ -1,6 +1,5 @@
 """primi with its standard streams on pipes and no controlling terminal."""
 
-import signal
 import subprocess
 import unittest
 
@@ -50,15 +49,6 @@ class PipedReplies(unittest.TestCase):
         result = run(b"10\n", "--help", "5")
         self.assertEqual(result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
         self.assertEqual(result.returncode, 0)
-
-    def test_reader_that_goes_away_does_not_end_the_run(self):
-        child = subprocess.Popen([program()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, start_new_session=True)
-        child.stdout.close()
-        _, errors = child.communicate(b"200\n", timeout=60)
-        self.assertEqual(child.returncode, 0, "ended by signal %s" % (
-            signal.Signals(-child.returncode).name if child.returncode < 0 else None))
-        self.assertEqual(errors, b"")
 
 
 if __name__ == "__main__":

@@ -58,7 +58,7 @@ const DialogueCase dialogues[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Replies, Dialogue, testing::ValuesIn(dialogues));
 
-bool every_candidate(std::int32_t)
+bool every_candidate(std::int32_t /*candidate*/)
 {
     return true;
 }
