@@ -37,6 +37,24 @@ def wait_for_raw_mode(child):
         time.sleep(0.01)
 
 
+def waiting_for_key(reply=b"1\r"):
+    """Starts primi, answers the prompt, and returns once the key wait has
+    begun, with the terminal's mode from before the reply."""
+    child = spawn(program())
+    child.expect_exact(PROMPT)
+    mode_before = termios.tcgetattr(child.child_fd)
+    child.send(reply)
+    child.expect_exact(CLOSING)
+    wait_for_raw_mode(child)
+    return child, mode_before
+
+
+def press_key_and_wait(child, key=b"x"):
+    child.send(key)
+    child.expect_exact(pexpect.EOF)
+    child.wait()
+
+
 def terminal_listing(header, numbers):
     return listing(header, numbers).replace(b"\n", b"\r\n")
 
@@ -53,10 +71,8 @@ class Screen(unittest.TestCase):
         # The closing message is on screen while the program still waits.
         wait_for_raw_mode(child)
         self.assertTrue(child.isalive())
-        child.send(b"x")
-        child.expect_exact(pexpect.EOF)
+        press_key_and_wait(child)
         self.assertEqual(child.before, b"", "the key was echoed")
-        child.wait()
         self.assertEqual(child.exitstatus, 0)
 
     def test_standard_input_from_a_pipe(self):
@@ -65,9 +81,7 @@ class Screen(unittest.TestCase):
         self.assertEqual(child.before + child.after,
                          PROMPT + b"\r\n" + terminal_listing(10, [1, 2, 3, 5, 7]))
         wait_for_raw_mode(child)
-        child.send(b"x")
-        child.expect_exact(pexpect.EOF)
-        child.wait()
+        press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
 
     def test_interrupt_at_the_prompt_ends_the_program(self):
@@ -142,49 +156,32 @@ class KeyWait(unittest.TestCase):
         self.assertEqual(left_behind, b"end")
 
     def test_terminal_is_raw_only_during_the_wait(self):
-        child = spawn(program())
-        child.expect_exact(PROMPT)
-        before = termios.tcgetattr(child.child_fd)
-        child.send(b"1\r")
-        child.expect_exact(CLOSING)
-        wait_for_raw_mode(child)
+        child, mode_before = waiting_for_key()
         iflag, _, _, lflag = termios.tcgetattr(child.child_fd)[:4]
         for name in ("ICANON", "ECHO", "ISIG", "IEXTEN"):
             self.assertFalse(lflag & getattr(termios, name), name)
         self.assertFalse(iflag & termios.IXON, "IXON")
-        child.send(b"x")
-        child.expect_exact(pexpect.EOF)
-        child.wait()
-        self.assertEqual(termios.tcgetattr(child.child_fd), before)
+        press_key_and_wait(child)
+        self.assertEqual(child.exitstatus, 0)
+        self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_input_pending_at_the_wait_does_not_end_it(self):
-        child = spawn(program())
-        child.expect_exact(PROMPT)
         # The rest of the reply line and a whole line typed ahead.
-        child.send(b"10 20\rxyz\r")
-        child.expect_exact(CLOSING)
-        wait_for_raw_mode(child)
+        child, _ = waiting_for_key(b"10 20\rxyz\r")
         with self.assertRaises(pexpect.TIMEOUT):
             child.expect_exact(pexpect.EOF, timeout=0.5)
-        child.send(b"x")
-        child.expect_exact(pexpect.EOF)
-        child.wait()
+        press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
 
     def test_signal_during_the_wait_restores_the_mode(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
-                child = spawn(program())
-                child.expect_exact(PROMPT)
-                before = termios.tcgetattr(child.child_fd)
-                child.send(b"1\r")
-                child.expect_exact(CLOSING)
-                wait_for_raw_mode(child)
+                child, mode_before = waiting_for_key()
                 child.kill(sig)
                 child.expect_exact(pexpect.EOF)
                 child.wait()
                 self.assertEqual(child.signalstatus, sig)
-                self.assertEqual(termios.tcgetattr(child.child_fd), before)
+                self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
 
 if __name__ == "__main__":

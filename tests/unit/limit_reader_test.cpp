@@ -1,4 +1,5 @@
 #include "limit_reader.hpp"
+#include "sync_counter.hpp"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -74,16 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Failed, ReadLimit, testing::ValuesIn(failed));
 
 TEST(ReadLimitStream, FlushesTheTiedPromptBeforeReading)
 {
-    // The prompt must be on screen before the read waits: watch the flush
-    // through an output buffer that counts syncs.
-    struct CountingBuf : std::stringbuf {
-        int syncs = 0;
-        int sync() override
-        {
-            ++syncs;
-            return 0;
-        }
-    } counting;
+    // The prompt must be on screen before the read waits.
+    SyncCountingBuffer counting;
     std::ostream prompt(&counting);
     std::istringstream in("3\n");
     in.tie(&prompt);

@@ -1,4 +1,5 @@
 #include "listing.hpp"
+#include "sync_counter.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -88,14 +89,7 @@ TEST(WriteList, OffersNothingBelowTheFirstCandidate)
 
 TEST(WriteList, FlushesEveryLine)
 {
-    struct CountingBuf : std::stringbuf {
-        int syncs = 0;
-        int sync() override
-        {
-            ++syncs;
-            return 0;
-        }
-    } counting;
+    SyncCountingBuffer counting;
     std::ostream out(&counting);
     write_list(out, 1, 10, every_candidate);
     EXPECT_EQ(counting.syncs, 10);
