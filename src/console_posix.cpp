@@ -39,7 +39,12 @@ void catch_signals(std::array<struct sigaction, restoring_signals.size()>& previ
     restore.sa_handler = restore_mode_and_die;
     // glibc defines the flag as an unsigned constant with the top bit set.
     restore.sa_flags = static_cast<int>(SA_RESETHAND);
+    // While one of them restores the mode, the others wait, so the first
+    // signal is the one the program dies by.
     sigemptyset(&restore.sa_mask);
+    for (const int signal_number : restoring_signals) {
+        sigaddset(&restore.sa_mask, signal_number);
+    }
     for (std::size_t i = 0; i < restoring_signals.size(); ++i) {
         sigaction(restoring_signals[i], nullptr, &previous[i]);
         // A signal the program was started with ignored stays ignored.
