@@ -46,25 +46,35 @@ class PipedReplies(unittest.TestCase):
 
 @unittest.skipUnless(WINE and shutil.which("tmux"), "needs wine and tmux")
 class Console(unittest.TestCase):
-    """A run in wine's console, drawn in a tmux pane and read back as text."""
+    """Runs in wine's console, drawn in a tmux pane and read back as text."""
 
     def setUp(self):
         self.socket = os.path.join(tempfile.mkdtemp(), "tmux")
         self.addCleanup(shutil.rmtree, os.path.dirname(self.socket))
-        self.addCleanup(self.tmux, "kill-server", check=False)
-        self.tmux("-f", os.devnull, "start-server", ";", "set-option", "-g", "remain-on-exit", "on",
-                  ";", "new-session", "-d", "-x", "80", "-y", "24", "-s", "primi",
-                  " ".join("'%s'" % part for part in command()))
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
                               timeout=TIMEOUT, check=check).stdout.decode()
+
+    def start(self, *reply_keys):
+        """Starts primi in a new pane, waits for its prompt and sends the reply."""
+        self.tmux("kill-server", check=False)
+        self.tmux("-f", os.devnull, "start-server", ";", "set-option", "-g", "remain-on-exit", "on",
+                  ";", "new-session", "-d", "-x", "80", "-y", "24", "-s", "primi",
+                  " ".join("'%s'" % part for part in command()))
+        self.addCleanup(self.tmux, "kill-server", check=False)
+        self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
+        self.tmux("send-keys", "-t", "primi", *reply_keys)
+        self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
 
     def screen(self):
         lines = self.tmux("capture-pane", "-p", "-t", "primi").split("\n")
         while lines and not lines[-1].strip():
             lines.pop()
         return [line.rstrip() for line in lines]
+
+    def text(self):
+        return "\n".join(self.screen())
 
     def wait_until(self, what, done):
         deadline = time.monotonic() + TIMEOUT
@@ -76,10 +86,19 @@ class Console(unittest.TestCase):
     def pane(self, variable):
         return self.tmux("display-message", "-p", "-t", "primi", "#{%s}" % variable).strip()
 
-    def test_reply_key_and_exit_status(self):
-        self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in "\n".join(self.screen()))
-        self.tmux("send-keys", "-t", "primi", "10", "Enter")
-        self.wait_until("the closing message", lambda: CLOSING.decode() in "\n".join(self.screen()))
+    def assert_still_waiting(self):
+        # Nothing can show that a wait will go on for ever; a second without
+        # the program ending is taken as enough.
+        time.sleep(1)
+        self.assertEqual(self.pane("pane_dead"), "0", "the wait ended without a key")
+
+    def press_and_wait_for_the_end(self, key):
+        self.tmux("send-keys", "-t", "primi", key)
+        self.wait_until("the end of the program", lambda: self.pane("pane_dead") == "1")
+        self.assertEqual(self.pane("pane_dead_status"), "0")
+
+    def test_screen_of_the_reply_ten(self):
+        self.start("10", "Enter")
         self.assertEqual(self.screen(), [
             PROMPT.decode() + "10",
             "",
@@ -89,10 +108,21 @@ class Console(unittest.TestCase):
             "",
             CLOSING.decode(),
         ])
-        self.assertEqual(self.pane("pane_dead"), "0", "the program did not wait for a key")
-        self.tmux("send-keys", "-t", "primi", "x")
-        self.wait_until("the end of the program", lambda: self.pane("pane_dead") == "1")
-        self.assertEqual(self.pane("pane_dead_status"), "0")
+        self.assert_still_waiting()
+        self.press_and_wait_for_the_end("x")
+
+    def test_keys_that_end_the_wait(self):
+        # Esc is left out: wine's console holds a lone ESC byte from the
+        # terminal as the possible start of a sequence.
+        for key in ("Enter", "C-c", "Up", "PageDown", "F5", "F12"):
+            with self.subTest(key=key):
+                self.start("1", "Enter")
+                self.press_and_wait_for_the_end(key)
+
+    def test_keys_typed_ahead_do_not_end_the_wait(self):
+        self.start("1", "Enter", "xyz", "Enter")
+        self.assert_still_waiting()
+        self.press_and_wait_for_the_end("x")
 
 
 if __name__ == "__main__":
