@@ -16,7 +16,7 @@ struct ReplyCase {
 
 void PrintTo(const ReplyCase& c, std::ostream* os)
 {
-    *os << '"' << c.reply << '"';
+    *os << testing::PrintToString(c.reply);
 }
 
 class ReadLimit : public testing::TestWithParam<ReplyCase> {};
@@ -52,7 +52,7 @@ const ReplyCase accepted[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Accepted, ReadLimit, testing::ValuesIn(accepted));
 
-const ReplyCase failed[] = {
+const ReplyCase rejected[] = {
     {"", 0, LimitError::no_input, ""},
     {" \n\t\n", 0, LimitError::no_input, ""},
     {"abc\n", 0, LimitError::no_number, "abc\n"},
@@ -71,7 +71,7 @@ const ReplyCase failed[] = {
     {"-2147483649\n", 0, LimitError::out_of_range, "\n"},
     {"99999999999999999999999x", 0, LimitError::out_of_range, "x"},
 };
-INSTANTIATE_TEST_SUITE_P(Failed, ReadLimit, testing::ValuesIn(failed));
+INSTANTIATE_TEST_SUITE_P(Rejected, ReadLimit, testing::ValuesIn(rejected));
 
 TEST(ReadLimitStream, FlushesTheTiedPromptBeforeReading)
 {

@@ -21,7 +21,7 @@ struct DialogueCase {
 
 void PrintTo(const DialogueCase& c, std::ostream* os)
 {
-    *os << '"' << c.reply << '"';
+    *os << testing::PrintToString(c.reply);
 }
 
 std::string expected_dialogue(const DialogueCase& c)
