@@ -14,7 +14,7 @@ namespace {
 
 // The terminal being waited on and its mode before the wait: the one state
 // the program keeps, so that a signal handler can put the mode back.
-int terminal = -1;
+int terminal_fd = -1;
 termios saved_mode{};
 
 // Signals that may be sent from outside during the wait and would otherwise
@@ -27,7 +27,7 @@ constexpr int rest_of_key_timeout_ms = 100;
 
 extern "C" void restore_mode_and_die(int signal_number)
 {
-    tcsetattr(terminal, TCSAFLUSH, &saved_mode);
+    tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
     // SA_RESETHAND has put back the default action; the signal stays blocked
     // until this handler returns, and then ends the program as it would have.
     static_cast<void>(raise(signal_number));
@@ -77,14 +77,14 @@ bool enter_raw_mode()
     raw.c_cc[VTIME] = 0;
     // TCSAFLUSH discards what was typed ahead, so only a key pressed during
     // the wait can end it.
-    return tcsetattr(terminal, TCSAFLUSH, &raw) == 0;
+    return tcsetattr(terminal_fd, TCSAFLUSH, &raw) == 0;
 }
 
 ssize_t read_terminal(char* bytes, std::size_t capacity)
 {
     ssize_t count = 0;
     do {
-        count = read(terminal, bytes, capacity);
+        count = read(terminal_fd, bytes, capacity);
     } while (count < 0 && errno == EINTR);
     return count;
 }
@@ -98,7 +98,7 @@ void read_one_key()
     }
     auto length = static_cast<std::size_t>(count);
     while (length < key.size() && key_bytes_incomplete({key.data(), length})) {
-        pollfd ready{terminal, POLLIN, 0};
+        pollfd ready{terminal_fd, POLLIN, 0};
         if (poll(&ready, 1, rest_of_key_timeout_ms) <= 0) {
             return;
         }
@@ -125,11 +125,11 @@ void prepare_streams()
 
 void wait_for_key()
 {
-    terminal = open("/dev/tty", O_RDONLY | O_CLOEXEC);
-    if (terminal < 0) {
+    terminal_fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+    if (terminal_fd < 0) {
         return;
     }
-    if (tcgetattr(terminal, &saved_mode) == 0) {
+    if (tcgetattr(terminal_fd, &saved_mode) == 0) {
         std::array<struct sigaction, restoring_signals.size()> previous{};
         catch_signals(previous);
         if (enter_raw_mode()) {
@@ -137,9 +137,9 @@ void wait_for_key()
         }
         // TCSAFLUSH again: whatever came after the key, such as the rest of
         // a paste, is not left for the shell.
-        tcsetattr(terminal, TCSAFLUSH, &saved_mode);
+        tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
         release_signals(previous);
     }
-    close(terminal);
-    terminal = -1;
+    close(terminal_fd);
+    terminal_fd = -1;
 }

@@ -13,7 +13,7 @@ DWORD saved_mode = 0;
 
 // Runs on the console's own thread when Ctrl+Break is pressed or the window
 // is closed during the wait. FALSE lets the default action end the program.
-BOOL WINAPI restore_mode_and_go_on(DWORD /*control_event*/)
+BOOL WINAPI restore_mode_then_pass_on(DWORD /*control_event*/)
 {
     SetConsoleMode(console_input, saved_mode);
     return FALSE;
@@ -61,7 +61,7 @@ void wait_for_key()
         return;
     }
     if (GetConsoleMode(console_input, &saved_mode) != FALSE) {
-        SetConsoleCtrlHandler(restore_mode_and_go_on, TRUE);
+        SetConsoleCtrlHandler(restore_mode_then_pass_on, TRUE);
         // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
         // than as an interrupt.
         if (SetConsoleMode(console_input, 0) != FALSE) {
@@ -71,7 +71,7 @@ void wait_for_key()
             read_one_key();
         }
         SetConsoleMode(console_input, saved_mode);
-        SetConsoleCtrlHandler(restore_mode_and_go_on, FALSE);
+        SetConsoleCtrlHandler(restore_mode_then_pass_on, FALSE);
     }
     CloseHandle(console_input);
     console_input = INVALID_HANDLE_VALUE;
