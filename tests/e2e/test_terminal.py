@@ -19,9 +19,9 @@ def no_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
 
-def spawn(command, *args):
+def spawn(command, *args, preexec_fn=no_core_dumps):
     return pexpect.spawn(command, list(args), timeout=TIMEOUT, env={"PATH": os.environ["PATH"]},
-                         preexec_fn=no_core_dumps)
+                         preexec_fn=preexec_fn)
 
 
 def local_flags(child):
@@ -37,10 +37,10 @@ def wait_for_raw_mode(child):
         time.sleep(0.01)
 
 
-def waiting_for_key(reply=b"1\r"):
+def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
     """Starts primi, answers the prompt, and returns once the key wait has
     begun, with the terminal's mode from before the reply."""
-    child = spawn(program())
+    child = spawn(program(), preexec_fn=preexec_fn)
     child.expect_exact(PROMPT)
     mode_before = termios.tcgetattr(child.child_fd)
     child.send(reply)
@@ -182,6 +182,20 @@ class KeyWait(unittest.TestCase):
                 child.wait()
                 self.assertEqual(child.signalstatus, sig)
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
+
+    def test_hang_up_ends_the_wait_when_sighup_is_ignored(self):
+        # Started with SIGHUP ignored, as under nohup, the program must not
+        # die by it; the terminal going away then fails the read instead,
+        # and that ends the wait normally.
+        def ignore_hang_up():
+            no_core_dumps()
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+        child, _ = waiting_for_key(preexec_fn=ignore_hang_up)
+        os.close(child.child_fd)
+        _, status = os.waitpid(child.pid, 0)
+        self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
+        self.assertEqual(os.WEXITSTATUS(status), 0)
 
 
 if __name__ == "__main__":
