@@ -1,6 +1,7 @@
 """What primi writes, for the end-to-end tests to compare with."""
 
 import os
+import subprocess
 
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
@@ -10,6 +11,19 @@ ERRORS = {
     "out_of_range": b"primi: il numero non sta tra -2147483648 e 2147483647; il limite vale 0",
     "no_input": b"primi: nessun numero in ingresso; il limite vale 0",
 }
+
+
+def run_without_terminal(command, reply=b""):
+    """Runs command with the reply on a pipe, in a new session: with no
+    controlling terminal or console, the key wait ends at once instead of
+    waiting on the terminal that runs the tests."""
+    return subprocess.run(command, input=reply, capture_output=True, start_new_session=True,
+                          timeout=60, check=False)
+
+
+def error_output(error, newline=b"\n"):
+    """What standard error holds for an error name, or for None."""
+    return ERRORS[error] + newline if error else b""
 
 
 def program():

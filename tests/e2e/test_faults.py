@@ -6,20 +6,18 @@ import signal
 import subprocess
 import unittest
 
-from dialogue import ERRORS, PROMPT, piped_output, program
+from dialogue import PROMPT, error_output, piped_output, program, run_without_terminal
 
 TIMEOUT = 60
 
 
 def shell(redirections, reply=b""):
-    """Runs primi from sh with the given redirections, without a terminal."""
-    return subprocess.run(["sh", "-c", 'exec "$0" ' + redirections, program()], input=reply,
-                          capture_output=True, start_new_session=True, timeout=TIMEOUT, check=False)
+    """Runs primi from sh with the given redirections."""
+    return run_without_terminal(["sh", "-c", 'exec "$0" ' + redirections, program()], reply)
 
 
 def run(reply):
-    return subprocess.run([program()], input=reply, capture_output=True, start_new_session=True,
-                          timeout=TIMEOUT, check=False)
+    return run_without_terminal([program()], reply)
 
 
 def reply_rules(reply):
@@ -60,7 +58,7 @@ class BrokenStreams(unittest.TestCase):
                 result = shell(redirections)
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, piped_output(0, []))
-                self.assertEqual(result.stderr, ERRORS["no_input"] + b"\n")
+                self.assertEqual(result.stderr, error_output("no_input"))
 
     def test_reader_that_goes_away_in_the_middle_of_the_list(self):
         child = subprocess.Popen([program()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -89,12 +87,12 @@ class HostileReplies(unittest.TestCase):
     def test_a_million_digits(self):
         result = run(b"9" * 1_000_000 + b"\n")
         self.assertEqual(result.stdout, piped_output(0, []))
-        self.assertEqual(result.stderr, ERRORS["out_of_range"] + b"\n")
+        self.assertEqual(result.stderr, error_output("out_of_range"))
 
     def test_nul_byte_before_the_number(self):
         result = run(b"\x0010\n")
         self.assertEqual(result.stdout, piped_output(0, []))
-        self.assertEqual(result.stderr, ERRORS["no_number"] + b"\n")
+        self.assertEqual(result.stderr, error_output("no_number"))
 
     def test_random_binary_replies(self):
         generator = random.Random(20261222)
@@ -114,7 +112,7 @@ class HostileReplies(unittest.TestCase):
                 header = b"I numeri primi tra 1 e " + str(limit).encode() + b" sono:\n"
                 self.assertEqual(result.stdout[:len(PROMPT) + 1 + len(header)],
                                  PROMPT + b"\n" + header)
-                self.assertEqual(result.stderr, ERRORS[error] + b"\n" if error else b"")
+                self.assertEqual(result.stderr, error_output(error))
 
 
 if __name__ == "__main__":

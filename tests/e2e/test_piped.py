@@ -1,16 +1,8 @@
 """primi with its standard streams on pipes and no controlling terminal."""
 
-import subprocess
 import unittest
 
-from dialogue import ERRORS, piped_output, program
-
-
-def run(reply, *args):
-    # A new session has no controlling terminal, so the key wait ends at once
-    # instead of waiting on the terminal that runs the tests.
-    return subprocess.run([program(), *args], input=reply, capture_output=True,
-                          start_new_session=True, timeout=60, check=False)
+from dialogue import error_output, piped_output, program, run_without_terminal
 
 
 class PipedReplies(unittest.TestCase):
@@ -39,14 +31,13 @@ class PipedReplies(unittest.TestCase):
     def test_replies(self):
         for reply, header, numbers, error in self.CASES:
             with self.subTest(reply=reply):
-                result = run(reply)
+                result = run_without_terminal([program()], reply)
                 self.assertEqual(result.stdout, piped_output(header, numbers))
-                expected_error = ERRORS[error] + b"\n" if error else b""
-                self.assertEqual(result.stderr, expected_error)
+                self.assertEqual(result.stderr, error_output(error))
                 self.assertEqual(result.returncode, 0)
 
     def test_arguments_are_ignored(self):
-        result = run(b"10\n", "--help", "5")
+        result = run_without_terminal([program(), "--help", "5"], b"10\n")
         self.assertEqual(result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
         self.assertEqual(result.returncode, 0)
 

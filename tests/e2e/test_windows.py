@@ -7,7 +7,7 @@ import tempfile
 import time
 import unittest
 
-from dialogue import CLOSING, ERRORS, PROMPT, piped_output, program
+from dialogue import CLOSING, PROMPT, error_output, piped_output, program, run_without_terminal
 
 WINE = os.environ.get("WINE", "")
 TIMEOUT = 60
@@ -35,12 +35,9 @@ class PipedReplies(unittest.TestCase):
     def test_replies(self):
         for reply, header, numbers, error in self.CASES:
             with self.subTest(reply=reply):
-                # No console is attached in a new session without a terminal,
-                # so the key wait ends at once.
-                result = subprocess.run(command(), input=reply, capture_output=True,
-                                        start_new_session=True, timeout=TIMEOUT, check=False)
+                result = run_without_terminal(command(), reply)
                 self.assertEqual(result.stdout, piped_output(header, numbers, b"\r\n"))
-                self.assertEqual(result.stderr, ERRORS[error] + b"\r\n" if error else b"")
+                self.assertEqual(result.stderr, error_output(error, b"\r\n"))
                 self.assertEqual(result.returncode, 0)
 
 
