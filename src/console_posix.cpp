@@ -6,59 +6,138 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
 
-// The terminal being waited on and its mode before the wait: the one state
-// the program keeps, so that a signal handler can put the mode back.
+// The terminal being waited on and its mode before the wait: the state the
+// program keeps so that a signal handler can put the mode back.
 int terminal_fd = -1;
 termios saved_mode{};
+// Set when the program was stopped and has been continued: whoever had the
+// terminal meanwhile, a shell, has set a mode of its own.
+volatile std::sig_atomic_t raw_mode_lost = 0;
 
-// Signals that may be sent from outside during the wait and would otherwise
-// end the program with the terminal still in raw mode.
-constexpr std::array restoring_signals{SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+// The signals that would end or stop the program during the wait with the
+// terminal still raw. Each one gives the terminal its saved mode back and
+// then takes its default action, whatever that is on the system at hand;
+// signals a system does not define are left out.
+constexpr std::array caught_signals{
+    // Requests to end, from outside: hang-up, interrupt, kill's default, the
+    // user-defined signals, timers and resource limits, I/O and power.
+    SIGHUP, SIGINT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+    // Faults, and quit: they end the program with a core file, whether the
+    // program caused them or kill sent them.
+    SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP,
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+    // Job control: the program stops, with the terminal given back to the
+    // shell, until it is continued.
+    SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The previous action of each caught signal, by signal number.
+using SignalActions = std::array<struct sigaction, NSIG>;
 
 // How long the rest of a key that the terminal sends as several bytes may
 // take to arrive after its first byte.
-constexpr int rest_of_key_timeout_ms = 100;
+constexpr suseconds_t rest_of_key_timeout_us = 100'000;
 
-extern "C" void restore_mode_and_die(int signal_number)
+template <typename Act> void for_each_caught_signal(Act act)
 {
-    tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
-    // SA_RESETHAND has put back the default action; the signal stays blocked
-    // until this handler returns, and then ends the program as it would have.
-    static_cast<void>(raise(signal_number));
+    for (const int signal_number : caught_signals) {
+        act(signal_number);
+    }
+#ifdef SIGRTMIN
+    // The real-time signals end the program by default too; their numbers
+    // are known only at run time.
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX && signal_number < NSIG;
+         ++signal_number) {
+        act(signal_number);
+    }
+#endif
 }
 
-void catch_signals(std::array<struct sigaction, restoring_signals.size()>& previous)
+void restore_saved_mode()
+{
+    // Only the foreground may set the terminal's mode: in the background the
+    // mode is the shell's.
+    if (tcgetpgrp(terminal_fd) == getpgrp()) {
+        tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
+    }
+}
+
+extern "C" void restore_mode_then_act_by_default(int signal_number)
+{
+    const int saved_errno = errno;
+    restore_saved_mode();
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    struct sigaction this_handler {};
+    sigaction(signal_number, &default_action, &this_handler);
+    static_cast<void>(raise(signal_number));
+    // The signal is blocked while its handler runs; unblocked, it takes its
+    // default action right here: the program ends, or stops until continued.
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal_number);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    sigaction(signal_number, &this_handler, nullptr);
+    raw_mode_lost = 1;
+    errno = saved_errno;
+}
+
+extern "C" void note_continued(int /*signal_number*/)
+{
+    raw_mode_lost = 1;
+}
+
+void catch_signals(SignalActions& previous)
 {
     struct sigaction restore {};
-    restore.sa_handler = restore_mode_and_die;
-    // glibc defines the flag as an unsigned constant with the top bit set.
-    restore.sa_flags = static_cast<int>(SA_RESETHAND);
-    // While one of them restores the mode, the others wait, so the first
-    // signal is the one the program dies by.
-    sigemptyset(&restore.sa_mask);
-    for (const int signal_number : restoring_signals) {
-        sigaddset(&restore.sa_mask, signal_number);
-    }
-    for (std::size_t i = 0; i < restoring_signals.size(); ++i) {
-        sigaction(restoring_signals[i], nullptr, &previous[i]);
+    restore.sa_handler = restore_mode_then_act_by_default;
+    // While one signal gives the terminal back, the others wait, so the
+    // first to arrive is the one that ends or stops the program. Without
+    // SA_RESTART a signal breaks off the read, so that the wait enters raw
+    // mode again after a stop.
+    sigfillset(&restore.sa_mask);
+    for_each_caught_signal([&](int signal_number) {
+        sigaction(signal_number, nullptr, &previous[static_cast<std::size_t>(signal_number)]);
         // A signal the program was started with ignored stays ignored.
-        if (previous[i].sa_handler != SIG_IGN) {
-            sigaction(restoring_signals[i], &restore, nullptr);
+        if (previous[static_cast<std::size_t>(signal_number)].sa_handler != SIG_IGN) {
+            sigaction(signal_number, &restore, nullptr);
         }
-    }
+    });
+    // Continued after a stop, even one by the uncatchable SIGSTOP, the wait
+    // must take the terminal back. Ignoring SIGCONT does not keep it from
+    // continuing the program, so it is caught even then.
+    struct sigaction continued {};
+    continued.sa_handler = note_continued;
+    sigfillset(&continued.sa_mask);
+    sigaction(SIGCONT, &continued, &previous[static_cast<std::size_t>(SIGCONT)]);
 }
 
-void release_signals(const std::array<struct sigaction, restoring_signals.size()>& previous)
+void release_signals(const SignalActions& previous)
 {
-    for (std::size_t i = 0; i < restoring_signals.size(); ++i) {
-        sigaction(restoring_signals[i], &previous[i], nullptr);
-    }
+    for_each_caught_signal([&](int signal_number) {
+        sigaction(signal_number, &previous[static_cast<std::size_t>(signal_number)], nullptr);
+    });
+    sigaction(SIGCONT, &previous[static_cast<std::size_t>(SIGCONT)], nullptr);
 }
 
 bool enter_raw_mode()
@@ -75,34 +154,54 @@ bool enter_raw_mode()
     // A read blocks until one byte has come, however long that takes.
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    // TCSAFLUSH discards what was typed ahead, so only a key pressed during
-    // the wait can end it.
-    return tcsetattr(terminal_fd, TCSAFLUSH, &raw) == 0;
+    // TCSAFLUSH discards what was typed ahead, or typed at the shell while
+    // the program was stopped, so only a key pressed during the wait ends it.
+    // In the background the call stops the program by SIGTTOU until it is
+    // in the foreground again, and then fails with EINTR.
+    int result = 0;
+    do {
+        raw_mode_lost = 0;
+        result = tcsetattr(terminal_fd, TCSAFLUSH, &raw);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
-ssize_t read_terminal(char* bytes, std::size_t capacity)
+// Reads the first bytes of a key, in raw mode however often the program is
+// stopped and continued meanwhile. Returns the count that read() returns.
+ssize_t read_start_of_key(char* bytes, std::size_t capacity)
 {
-    ssize_t count = 0;
-    do {
-        count = read(terminal_fd, bytes, capacity);
-    } while (count < 0 && errno == EINTR);
-    return count;
+    for (;;) {
+        if (raw_mode_lost != 0 && !enter_raw_mode()) {
+            return -1;
+        }
+        const ssize_t count = read(terminal_fd, bytes, capacity);
+        if (count >= 0 || errno != EINTR) {
+            return count;
+        }
+    }
+}
+
+// select() rather than poll(): macOS's poll() does not serve terminals.
+bool more_bytes_arrive_in_time()
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(terminal_fd, &readable);
+    timeval timeout{0, rest_of_key_timeout_us};
+    return select(terminal_fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
 void read_one_key()
 {
     std::array<char, 32> key{};
-    ssize_t count = read_terminal(key.data(), key.size());
+    ssize_t count = read_start_of_key(key.data(), key.size());
     if (count <= 0) {
         return;
     }
     auto length = static_cast<std::size_t>(count);
-    while (length < key.size() && key_bytes_incomplete({key.data(), length})) {
-        pollfd ready{terminal_fd, POLLIN, 0};
-        if (poll(&ready, 1, rest_of_key_timeout_ms) <= 0) {
-            return;
-        }
-        count = read_terminal(key.data() + length, key.size() - length);
+    while (length < key.size() && key_bytes_incomplete({key.data(), length}) &&
+           more_bytes_arrive_in_time()) {
+        count = read(terminal_fd, key.data() + length, key.size() - length);
         if (count <= 0) {
             return;
         }
@@ -130,14 +229,14 @@ void wait_for_key()
         return;
     }
     if (tcgetattr(terminal_fd, &saved_mode) == 0) {
-        std::array<struct sigaction, restoring_signals.size()> previous{};
+        SignalActions previous{};
         catch_signals(previous);
         if (enter_raw_mode()) {
             read_one_key();
         }
         // TCSAFLUSH again: whatever came after the key, such as the rest of
         // a paste, is not left for the shell.
-        tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
+        restore_saved_mode();
         release_signals(previous);
     }
     close(terminal_fd);

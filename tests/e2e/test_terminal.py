@@ -12,16 +12,49 @@ import pexpect
 from dialogue import CLOSING, PROMPT, listing, program
 
 TIMEOUT = 30
+# A library that makes poll() answer for terminals as macOS's does.
+POLL_LIKE_MACOS = os.environ["POLL_LIKE_MACOS"]
 
 
 def no_core_dumps():
-    # SIGQUIT's default action writes a core file; the test only needs the exit.
+    # Faults and SIGQUIT end the program with a core file; the test only
+    # needs the exit. Python starts with SIGXFSZ ignored, and its children
+    # would inherit that.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+    signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
-def spawn(command, *args, preexec_fn=no_core_dumps):
-    return pexpect.spawn(command, list(args), timeout=TIMEOUT, env={"PATH": os.environ["PATH"]},
-                         preexec_fn=preexec_fn)
+def spawn(command, *args, preexec_fn=no_core_dumps, env=None):
+    return pexpect.spawn(command, list(args), timeout=TIMEOUT,
+                         env=env or {"PATH": os.environ["PATH"]}, preexec_fn=preexec_fn)
+
+
+def process_state(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rpartition(")")[2].split()[0]
+
+
+def child_process_of(parent):
+    """The one process whose parent is parent."""
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rpartition(")")[2].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        if int(fields[1]) == parent:
+            return int(entry)
+    raise AssertionError("process %d has no child" % parent)
+
+
+# Every signal whose default action ends the program, as this system has them.
+ENDING_SIGNALS = [
+    getattr(signal, name) for name in (
+        "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
+        "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGABRT", "SIGSEGV",
+        "SIGBUS", "SIGFPE", "SIGILL", "SIGSYS", "SIGTRAP", "SIGRTMIN", "SIGRTMAX")
+    if hasattr(signal, name)
+]
 
 
 def local_flags(child):
@@ -119,11 +152,11 @@ class KeyWait(unittest.TestCase):
         "e_grave": "è".encode(),
     }
 
-    def run_shell_after(self, send_key):
+    def run_shell_after(self, send_key, preload=""):
         """Runs primi, then lets the shell read one line from the same terminal,
         so anything the key left behind shows up in that line."""
-        child = spawn("sh", "-c", '"$0"; echo "status $?"; IFS= read -r rest; echo "rest=[$rest]"',
-                      program())
+        child = spawn("sh", "-c", 'LD_PRELOAD="$1" "$0"; echo "status $?"; IFS= read -r rest;'
+                      ' echo "rest=[$rest]"', program(), preload)
         child.expect_exact(PROMPT)
         child.send(b"1\r")
         child.expect_exact(CLOSING)
@@ -151,7 +184,15 @@ class KeyWait(unittest.TestCase):
             time.sleep(0.02)
             child.send(b"5~")
 
-        status, left_behind = self.run_shell_after(send_in_pieces)
+        for preload in ("", POLL_LIKE_MACOS):
+            with self.subTest(preload=preload):
+                status, left_behind = self.run_shell_after(send_in_pieces, preload)
+                self.assertEqual(status, 0)
+                self.assertEqual(left_behind, b"end")
+
+    def test_lone_escape_where_poll_serves_no_terminal(self):
+        status, left_behind = self.run_shell_after(lambda child: child.send(b"\x1b"),
+                                                   POLL_LIKE_MACOS)
         self.assertEqual(status, 0)
         self.assertEqual(left_behind, b"end")
 
@@ -173,14 +214,31 @@ class KeyWait(unittest.TestCase):
         press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
 
-    def test_signal_during_the_wait_restores_the_mode(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+    def test_ending_signal_during_the_wait_restores_the_mode(self):
+        for sig in ENDING_SIGNALS:
             with self.subTest(signal=sig.name):
                 child, mode_before = waiting_for_key()
                 child.kill(sig)
                 child.expect_exact(pexpect.EOF)
                 child.wait()
                 self.assertEqual(child.signalstatus, sig)
+                self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
+
+    def test_other_signals_leave_the_wait_raw(self):
+        # Spawned straight into a new terminal, the program's process group
+        # is orphaned: the kernel does not stop it, so the stop signals give
+        # the terminal back and take it again at once.
+        for sig in (signal.SIGPIPE, signal.SIGWINCH, signal.SIGCHLD, signal.SIGURG, signal.SIGCONT,
+                    signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+            with self.subTest(signal=sig.name):
+                child, mode_before = waiting_for_key()
+                child.kill(sig)
+                with self.assertRaises(pexpect.TIMEOUT):
+                    child.expect_exact(pexpect.EOF, timeout=0.3)
+                wait_for_raw_mode(child)
+                press_key_and_wait(child)
+                self.assertEqual(child.before, b"", "the key was echoed")
+                self.assertEqual(child.exitstatus, 0)
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_hang_up_ends_the_wait_when_sighup_is_ignored(self):
@@ -196,6 +254,96 @@ class KeyWait(unittest.TestCase):
         _, status = os.waitpid(child.pid, 0)
         self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
         self.assertEqual(os.WEXITSTATUS(status), 0)
+
+
+class JobControl(unittest.TestCase):
+    """primi as a job of an interactive shell, stopped and continued.
+
+    bash restores its own mode whenever a job stops; dash sets no mode at
+    all, so under dash the mode while stopped is the one the program left."""
+
+    SHELLS = {
+        "bash": ("bash", "--norc", "--noediting", "-i"),
+        "dash": ("dash", "-i"),
+    }
+    SHELL_PROMPT = b"shell> "
+
+    def start_in_shell(self, shell):
+        self.shell = spawn(*self.SHELLS[shell], env={"PATH": os.environ["PATH"],
+                                                     "PS1": self.SHELL_PROMPT.decode()})
+        self.addCleanup(self.shell.terminate, force=True)
+        self.shell.expect_exact(self.SHELL_PROMPT)
+        self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
+        self.shell.send(program().encode() + b"\r")
+        self.shell.expect_exact(PROMPT)
+        self.shell.send(b"1\r")
+        self.shell.expect_exact(CLOSING)
+        wait_for_raw_mode(self.shell)
+        self.pid = child_process_of(self.shell.pid)
+
+    def command(self, line):
+        """Runs a line in the shell and returns what it wrote before its next prompt."""
+        self.shell.send(line + b"\r")
+        self.shell.expect_exact(self.SHELL_PROMPT)
+        return self.shell.before
+
+    def stop(self, sig):
+        os.kill(self.pid, sig)
+        self.shell.expect_exact(self.SHELL_PROMPT)
+        self.assertEqual(process_state(self.pid), "T")
+
+    def continue_in_the_foreground(self):
+        self.shell.send(b"fg\r")
+        self.shell.expect_exact(program().encode() + b"\r\n")
+        wait_for_raw_mode(self.shell)
+
+    def press_key_and_check_the_end(self):
+        self.shell.send(b"q")
+        self.shell.expect_exact(self.SHELL_PROMPT)
+        self.assertEqual(self.shell.before, b"", "the key was echoed")
+        self.assertEqual(termios.tcgetattr(self.shell.child_fd), self.mode_at_the_shell)
+        self.assertIn(b"status 0", self.command(b'echo "status $?"'))
+
+    def test_stopped_and_continued_twice(self):
+        for shell in self.SHELLS:
+            with self.subTest(shell=shell):
+                self.start_in_shell(shell)
+                for _ in range(2):
+                    self.stop(signal.SIGTSTP)
+                    self.assertEqual(termios.tcgetattr(self.shell.child_fd),
+                                     self.mode_at_the_shell)
+                    self.continue_in_the_foreground()
+                self.press_key_and_check_the_end()
+
+    def test_stopped_by_sigstop(self):
+        # SIGSTOP cannot be caught, so only a shell that restores its mode
+        # has it while the job is stopped; after fg the wait is raw again.
+        self.start_in_shell("bash")
+        self.stop(signal.SIGSTOP)
+        self.assertEqual(termios.tcgetattr(self.shell.child_fd), self.mode_at_the_shell)
+        self.continue_in_the_foreground()
+        self.press_key_and_check_the_end()
+
+    def test_continued_in_the_background_stops_again(self):
+        for shell in self.SHELLS:
+            with self.subTest(shell=shell):
+                self.start_in_shell(shell)
+                self.stop(signal.SIGTSTP)
+                # A mode of the shell's own that the program must not undo
+                # from the background.
+                self.command(b"stty -echoctl")
+                mode_of_the_shell = termios.tcgetattr(self.shell.child_fd)
+                self.command(b"bg")
+                deadline = time.monotonic() + TIMEOUT
+                while b"Stopped (tty output)" not in self.command(b"jobs -l"):
+                    if time.monotonic() > deadline:
+                        self.fail("the job did not stop again in the background")
+                    time.sleep(0.05)
+                self.assertEqual(process_state(self.pid), "T")
+                self.assertEqual(termios.tcgetattr(self.shell.child_fd), mode_of_the_shell)
+                self.command(b"stty echoctl")
+                self.continue_in_the_foreground()
+                self.press_key_and_check_the_end()
 
 
 if __name__ == "__main__":
