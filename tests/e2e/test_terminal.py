@@ -10,6 +10,7 @@ import unittest
 import pexpect
 
 from dialogue import CLOSING, PROMPT, listing, program
+from keys import KEYS
 
 TIMEOUT = 30
 # A library that makes poll() answer for terminals as macOS's does.
@@ -128,30 +129,6 @@ class Screen(unittest.TestCase):
 
 
 class KeyWait(unittest.TestCase):
-    KEYS = {
-        "letter": b"a",
-        "enter": b"\r",
-        "escape": b"\x1b",
-        "backspace": b"\x7f",
-        "tab": b"\t",
-        "ctrl_c": b"\x03",
-        "ctrl_z": b"\x1a",
-        "ctrl_backslash": b"\x1c",
-        "ctrl_s": b"\x13",
-        "ctrl_q": b"\x11",
-        "ctrl_v": b"\x16",
-        "cursor_up": b"\x1b[A",
-        "home": b"\x1b[H",
-        "delete": b"\x1b[3~",
-        "page_down": b"\x1b[6~",
-        "f1": b"\x1bOP",
-        "f5": b"\x1b[15~",
-        "f12": b"\x1b[24~",
-        "ctrl_right": b"\x1b[1;5C",
-        "alt_x": b"\x1bx",
-        "e_grave": "è".encode(),
-    }
-
     def run_shell_after(self, send_key, preload=""):
         """Runs primi, then lets the shell read one line from the same terminal,
         so anything the key left behind shows up in that line."""
@@ -172,7 +149,7 @@ class KeyWait(unittest.TestCase):
         return status, left_behind
 
     def test_each_key_ends_the_wait_whole(self):
-        for name, key in self.KEYS.items():
+        for name, key, _ in KEYS:
             with self.subTest(key=name):
                 status, left_behind = self.run_shell_after(lambda child, key=key: child.send(key))
                 self.assertEqual(status, 0)

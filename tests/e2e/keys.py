@@ -1,0 +1,54 @@
+"""The keys that the key-wait tests press, one row each: a name, the bytes
+that xterm sends for the key into its pseudo-terminal, and the key as
+xdotool presses it on a real keyboard. Every tier takes its keys from here,
+so that a new row is tried everywhere."""
+
+KEYS = [
+    ("letter", b"a", "a"),
+    ("digit", b"7", "7"),
+    ("punctuation", b",", "comma"),
+    ("space", b" ", "space"),
+    ("enter", b"\r", "Return"),
+    ("keypad_enter", b"\r", "KP_Enter"),
+    ("escape", b"\x1b", "Escape"),
+    ("backspace", b"\x7f", "BackSpace"),
+    ("tab", b"\t", "Tab"),
+    ("ctrl_c", b"\x03", "ctrl+c"),
+    ("ctrl_d", b"\x04", "ctrl+d"),
+    ("ctrl_z", b"\x1a", "ctrl+z"),
+    ("ctrl_backslash", b"\x1c", "ctrl+backslash"),
+    ("ctrl_s", b"\x13", "ctrl+s"),
+    ("ctrl_q", b"\x11", "ctrl+q"),
+    ("ctrl_v", b"\x16", "ctrl+v"),
+    ("up", b"\x1b[A", "Up"),
+    ("down", b"\x1b[B", "Down"),
+    ("right", b"\x1b[C", "Right"),
+    ("left", b"\x1b[D", "Left"),
+    ("home", b"\x1b[H", "Home"),
+    ("end", b"\x1b[F", "End"),
+    ("page_up", b"\x1b[5~", "Prior"),
+    ("page_down", b"\x1b[6~", "Next"),
+    ("insert", b"\x1b[2~", "Insert"),
+    ("delete", b"\x1b[3~", "Delete"),
+    ("f1", b"\x1bOP", "F1"),
+    ("f2", b"\x1bOQ", "F2"),
+    ("f3", b"\x1bOR", "F3"),
+    ("f4", b"\x1bOS", "F4"),
+    ("f5", b"\x1b[15~", "F5"),
+    ("f6", b"\x1b[17~", "F6"),
+    ("f7", b"\x1b[18~", "F7"),
+    ("f8", b"\x1b[19~", "F8"),
+    ("f9", b"\x1b[20~", "F9"),
+    ("f10", b"\x1b[21~", "F10"),
+    ("f11", b"\x1b[23~", "F11"),
+    ("f12", b"\x1b[24~", "F12"),
+    ("alt_x", b"\x1bx", "alt+x"),
+    ("ctrl_right", b"\x1b[1;5C", "ctrl+Right"),
+    ("shift_f5", b"\x1b[15;2~", "shift+F5"),
+    ("e_grave", "è".encode(), "egrave"),
+]
+
+# Keys that must not end the wait when pressed alone. A lock key is pressed
+# twice, so that it is off again for the keys after it.
+MODIFIERS = ["Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Caps_Lock Caps_Lock",
+             "Num_Lock Num_Lock"]

@@ -1,0 +1,165 @@
+"""primi.exe in wine's console window under an X server, its keys pressed
+as a person presses them: wine turns each X key event into the key-down and
+key-up input records of a Windows console."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from dialogue import program
+from keys import KEYS, MODIFIERS
+from xdisplay import TIMEOUT, KeyboardTest, wait_until
+
+WINE = os.environ["WINE"]
+
+# Runs primi.exe again and again in the console, keeping for each run its
+# status and the line that set /p reads next, with the console's line input
+# back. A redirection written first keeps "0>" from naming a handle.
+DRIVER = r"""@echo off
+set run=0
+:again
+%1
+>"%~2\%run%.status" echo %errorlevel%
+set rest=
+set /p rest=
+>"%~2\%run%.rest" echo [%rest%]
+set /a run+=1
+goto again
+"""
+
+# wine's console traces, read to see when a wait has begun (raw mode set,
+# then a read that waits), how many input records it has read since, and
+# when it has ended (any other mode set).
+RAW_MODE_SET = re.compile(r"SetConsoleMode \(\w+,0\)")
+OTHER_MODE_SET = re.compile(r"SetConsoleMode \(\w+,(?!0\))")
+READ_WAITING = "pending read"
+RECORD_READ = "read_console_input count 1"
+RECORD_WRITTEN = "write_console_input"
+
+
+def windows_path(path):
+    return subprocess.run([WINE, "winepath", "-w", path], capture_output=True, check=True,
+                          timeout=60).stdout.decode().strip()
+
+
+class ConsoleWindow(KeyboardTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.mkdtemp()
+        driver = os.path.join(cls.folder, "driver.bat")
+        with open(driver, "w", newline="\r\n") as batch:
+            batch.write(DRIVER)
+        cls.trace = os.path.join(cls.folder, "console.trace")
+        environment = dict(cls.display.environment, WINEDEBUG="-all,trace+console")
+        with open(cls.trace, "wb") as trace:
+            cls.console = subprocess.Popen(
+                ["wineconsole", "cmd", "/c", windows_path(driver), windows_path(program()),
+                 windows_path(cls.folder)], env=environment, stdout=subprocess.DEVNULL,
+                stderr=trace)
+        cls.display.focus_window("--name", r"cmd\.exe")
+        cls.runs = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        # Ends every program of the wine prefix, which this test has to
+        # itself (it runs serially).
+        subprocess.run(["wineserver", "-k"], check=False, timeout=TIMEOUT)
+        cls.console.wait(timeout=TIMEOUT)
+        shutil.rmtree(cls.folder)
+        super().tearDownClass()
+
+    def traced(self):
+        with open(self.trace, errors="replace") as trace:
+            return trace.read()
+
+    def file(self, run, name):
+        return os.path.join(self.folder, "%d.%s" % (run, name))
+
+    def read(self, run, name):
+        path = self.file(run, name)
+        wait_until("run %d's %s" % (run, name),
+                   lambda: os.path.exists(path) and open(path).read().endswith("\n"))
+        with open(path) as written:
+            return written.read().strip()
+
+    def start_run(self, reply_typed=False):
+        """Types the reply to the next run of primi.exe, unless it was typed
+        ahead, and returns the run's number and where its wait begins in the
+        trace, once it waits."""
+        run = self.runs
+        ConsoleWindow.runs += 1
+        if not reply_typed:
+            self.display.type("1\n")
+
+        def wait_begun():
+            starts = [match.end() for match in RAW_MODE_SET.finditer(self.traced())]
+            return len(starts) > run and READ_WAITING in self.traced()[starts[run]:]
+
+        wait_until("the key wait", wait_begun)
+        return run, [match.end() for match in RAW_MODE_SET.finditer(self.traced())][run]
+
+    def assert_still_waiting(self, run, start, key_events):
+        """The wait has read as many input records as key events were sent
+        since it began, and goes on."""
+        wait_until("primi.exe reading %d key events" % key_events,
+                   lambda: self.traced()[start:].count(RECORD_READ) >= key_events)
+        self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
+        self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")
+
+    def check_the_end(self, run, type_ahead=""):
+        """primi.exe ended with status 0 and the console's line input is back:
+        set /p gets the whole line. What comes after that line is typed in
+        the same burst, for the next run."""
+        self.assertEqual(self.read(run, "status"), "0")
+        self.display.type("end of the line\n" + type_ahead, delay_ms=1)
+        self.assertEqual(self.read(run, "rest"), "[end of the line]")
+
+    def test_keys_that_end_the_wait(self):
+        for name, _, key in KEYS:
+            if KeyboardTest.failed:
+                break
+            with self.subTest(key=name), self.screenshot_on_failure("wineconsole-%s" % name):
+                run, _ = self.start_run()
+                self.display.press(key)
+                self.check_the_end(run)
+
+    def test_keys_typed_ahead_do_not_end_the_wait(self):
+        with self.screenshot_on_failure("wineconsole-typed-ahead"):
+            run, _ = self.start_run()
+            self.display.press("a")
+            # The next run's reply and a line after it, typed while set /p
+            # still reads, reach the console long before primi.exe starts.
+            before = len(self.traced())
+            self.check_the_end(run, type_ahead="1\nxyz\n")
+            run, start = self.start_run(reply_typed=True)
+            # A press and a release for each key.
+            self.assertGreaterEqual(self.traced()[before:start].count(RECORD_WRITTEN),
+                                    2 * len("end of the line\n1\nxyz\n"),
+                                    "the keys typed ahead came after the wait began")
+            # Nothing shows that a wait goes on for ever; half a second
+            # without an end is taken as enough.
+            time.sleep(0.5)
+            self.assert_still_waiting(run, start, 0)
+            self.display.press("a")
+            self.check_the_end(run)
+
+    def test_modifiers_and_lock_keys_alone_do_not_end_the_wait(self):
+        with self.screenshot_on_failure("wineconsole-modifiers"):
+            run, start = self.start_run()
+            key_events = 0
+            for keys in MODIFIERS + ["Scroll_Lock Scroll_Lock"]:
+                self.display.press(keys)
+                # A press and a release for each key.
+                key_events += 2 * len(keys.split())
+                self.assert_still_waiting(run, start, key_events)
+            self.display.press("a")
+            self.check_the_end(run)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,147 @@
+"""primi in a real terminal emulator under an X server, its keys pressed as
+a person presses them. TERMINAL names the emulator: xterm, urxvt or st;
+each sends bytes of its own for the same key."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from dialogue import program
+from keys import KEYS, MODIFIERS
+from xdisplay import KeyboardTest, wait_until
+
+TERMINALS = {
+    "xterm": ["xterm", "-geometry", "80x24+0+0", "-e"],
+    "urxvt": ["urxvt", "-geometry", "80x24+0+0", "-e"],
+    "st": ["st", "-g", "80x24+0+0", "-e"],
+}
+TERMINAL = os.environ["TERMINAL"]
+
+# Runs primi again and again in the terminal, keeping for each run the
+# terminal's mode before and after, primi's status, and the line that the
+# shell reads next, where anything a key left behind would show.
+DRIVER = r"""
+run=0
+while :; do
+    stty -g > "$0/$run.mode_before"
+    "$1"
+    status=$?
+    stty -g > "$0/$run.mode_after"
+    echo "$status" > "$0/$run.status"
+    IFS= read -r rest
+    printf '%s\n' "$rest" > "$0/$run.rest"
+    run=$((run + 1))
+done
+"""
+
+
+def parent_of(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        return int(stat.read().rpartition(")")[2].split()[1])
+
+
+def programs_under(terminal_pid):
+    """The pids of primi whose shell is the terminal's child."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/comm" % entry) as comm:
+                if comm.read().strip() == "primi" and parent_of(parent_of(int(entry))) == terminal_pid:
+                    found.append(int(entry))
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return found
+
+
+def in_raw_mode(pid):
+    """Whether the terminal of a process has left line input."""
+    try:
+        fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    except FileNotFoundError:
+        return False
+    try:
+        return not termios.tcgetattr(fd)[3] & termios.ICANON
+    finally:
+        os.close(fd)
+
+
+class RealTerminal(KeyboardTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.folder = tempfile.mkdtemp()
+        environment = dict(cls.display.environment, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        cls.terminal = subprocess.Popen(
+            TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()], env=environment,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.display.focus_window("--pid", str(cls.terminal.pid))
+        cls.runs = 0
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.terminal.kill()
+        cls.terminal.wait()
+        shutil.rmtree(cls.folder)
+        super().tearDownClass()
+
+    def file(self, run, name):
+        return os.path.join(self.folder, "%d.%s" % (run, name))
+
+    def read(self, run, name):
+        wait_until("run %d's %s" % (run, name), lambda: os.path.exists(self.file(run, name)))
+        # The shell may not have written the whole line yet.
+        wait_until("the end of run %d's %s" % (run, name),
+                   lambda: open(self.file(run, name)).read().endswith("\n"))
+        with open(self.file(run, name)) as written:
+            return written.read().rstrip("\n")
+
+    def start_run(self):
+        """Types the reply to the next run of primi, and returns the run's
+        number and primi's pid once its key wait has begun."""
+        run = self.runs
+        RealTerminal.runs += 1
+        if run > 0:
+            self.read(run - 1, "rest")
+        self.display.type("1\n")
+        wait_until("primi's start", lambda: programs_under(self.terminal.pid))
+        pid = programs_under(self.terminal.pid)[0]
+        wait_until("the key wait", lambda: in_raw_mode(pid))
+        return run, pid
+
+    def check_the_end(self, run):
+        """primi ended with status 0, left nothing for the shell and put the
+        terminal's mode back."""
+        self.assertEqual(self.read(run, "status"), "0")
+        self.display.type("end\n")
+        self.assertEqual(self.read(run, "rest"), "end", "the key left bytes for the shell")
+        self.assertEqual(self.read(run, "mode_after"), self.read(run, "mode_before"))
+
+    def test_keys_that_end_the_wait(self):
+        for name, _, key in KEYS:
+            if KeyboardTest.failed:
+                break
+            with self.subTest(key=name), self.screenshot_on_failure("%s-%s" % (TERMINAL, name)):
+                run, _ = self.start_run()
+                self.display.press(key)
+                self.check_the_end(run)
+
+    def test_modifiers_alone_do_not_end_the_wait(self):
+        with self.screenshot_on_failure("%s-modifiers" % TERMINAL):
+            run, pid = self.start_run()
+            for key in MODIFIERS:
+                self.display.press(key)
+            # Nothing shows that a wait goes on for ever; half a second
+            # without an end is taken as enough.
+            time.sleep(0.5)
+            self.assertFalse(os.path.exists(self.file(run, "status")), "a modifier ended the wait")
+            self.assertTrue(in_raw_mode(pid))
+            self.display.press("a")
+            self.check_the_end(run)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,96 @@
+"""An X server in memory for the tests that press real keys: Xvfb, keys
+pressed with xdotool as a person presses them, and a screenshot of the
+screen when a test fails."""
+
+import contextlib
+import os
+import subprocess
+import time
+import unittest
+
+TIMEOUT = 60
+
+
+def wait_until(what, done, timeout=TIMEOUT):
+    deadline = time.monotonic() + timeout
+    while not done():
+        if time.monotonic() > deadline:
+            raise AssertionError("%s never happened" % what)
+        time.sleep(0.02)
+
+
+class Display:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        # -displayfd: the server takes a free display number and says which.
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise AssertionError("Xvfb did not start")
+        self.environment = dict(os.environ, DISPLAY=":" + number)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(timeout=TIMEOUT)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.environment, capture_output=True,
+                              timeout=TIMEOUT, check=True).stdout.decode()
+
+    def focus_window(self, *search):
+        """Finds the visible window that xdotool's search terms name, once
+        there is one, and gives it the keyboard."""
+        window = self.xdotool("search", "--sync", "--onlyvisible", *search).split()[0]
+        # Without a window manager nothing else gives the window the focus.
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
+    def press(self, keys):
+        """Presses and releases each key of a space-separated list in turn."""
+        self.xdotool("key", "--delay", "30", *keys.split())
+
+    def type(self, text, delay_ms=30):
+        """Types text with delay_ms between keys. xdotool types a line end
+        as Ctrl+J, which only a POSIX terminal takes for Return; a carriage
+        return it types as Return."""
+        self.xdotool("type", "--delay", str(delay_ms), text.replace("\n", "\r"))
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-window", "root", path], env=self.environment,
+                       capture_output=True, timeout=TIMEOUT, check=False)
+        return path if os.path.exists(path) else "(no screenshot: imagemagick is missing)"
+
+
+class KeyboardTest(unittest.TestCase):
+    """A test case with an X server of its own for all its tests."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.display = Display()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.display.close()
+
+    # Set by the first failure: the program may still be waiting, and what
+    # comes after it would fail for that alone.
+    failed = False
+
+    def setUp(self):
+        if KeyboardTest.failed:
+            self.skipTest("an earlier test left the program in an unknown state")
+
+    @contextlib.contextmanager
+    def screenshot_on_failure(self, name):
+        try:
+            yield
+        except AssertionError as failure:
+            KeyboardTest.failed = True
+            folder = os.environ.get("SCREENSHOTS", ".")
+            os.makedirs(folder, exist_ok=True)
+            path = self.display.screenshot(os.path.join(folder, "%s.png" % name))
+            raise AssertionError("%s; the screen: %s" % (failure, path)) from failure
