@@ -3,6 +3,7 @@
 import os
 import resource
 import signal
+import subprocess
 import termios
 import time
 import unittest
@@ -31,21 +32,18 @@ def spawn(command, *args, preexec_fn=no_core_dumps, env=None):
 
 
 def process_state(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        return stat.read().rpartition(")")[2].split()[0]
+    """The state letter that ps shows, T for stopped."""
+    return subprocess.run(["ps", "-o", "stat=", "-p", str(pid)], capture_output=True,
+                          check=True, timeout=TIMEOUT).stdout.decode().strip()[:1]
 
 
 def child_process_of(parent):
     """The one process whose parent is parent."""
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rpartition(")")[2].split()
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-        if int(fields[1]) == parent:
-            return int(entry)
-    raise AssertionError("process %d has no child" % parent)
+    children = subprocess.run(["pgrep", "-P", str(parent)], capture_output=True, check=False,
+                              timeout=TIMEOUT).stdout.split()
+    if len(children) != 1:
+        raise AssertionError("process %d has children %r" % (parent, children))
+    return int(children[0])
 
 
 # Every signal whose default action ends the program, as this system has them.
