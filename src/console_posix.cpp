@@ -97,6 +97,7 @@ extern "C" void restore_mode_then_act_by_default(int signal_number)
     sigemptyset(&this_signal);
     sigaddset(&this_signal, signal_number);
     sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    // Only a stop comes back here, after a continue.
     sigaction(signal_number, &this_handler, nullptr);
     raw_mode_lost = 1;
     errno = saved_errno;
@@ -117,9 +118,10 @@ void catch_signals(SignalActions& previous)
     // mode again after a stop.
     sigfillset(&restore.sa_mask);
     for_each_caught_signal([&](int signal_number) {
-        sigaction(signal_number, nullptr, &previous[static_cast<std::size_t>(signal_number)]);
+        struct sigaction& before = previous[static_cast<std::size_t>(signal_number)];
+        sigaction(signal_number, nullptr, &before);
         // A signal the program was started with ignored stays ignored.
-        if (previous[static_cast<std::size_t>(signal_number)].sa_handler != SIG_IGN) {
+        if (before.sa_handler != SIG_IGN) {
             sigaction(signal_number, &restore, nullptr);
         }
     });
