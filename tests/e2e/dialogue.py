@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import time
 
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
@@ -41,3 +42,13 @@ def listing(header, numbers, newline=b"\n"):
 def piped_output(header, numbers, newline=b"\n"):
     """All of standard output when the reply is not echoed."""
     return PROMPT + newline + listing(header, numbers, newline)
+
+
+def wait_until(what, done, timeout=60):
+    """Waits for done() to give something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while not (result := done()):
+        if time.monotonic() > deadline:
+            raise AssertionError("%s never happened" % what)
+        time.sleep(0.02)
+    return result

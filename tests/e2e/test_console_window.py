@@ -4,25 +4,26 @@ key-up input records of a Windows console."""
 
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from dialogue import program
+from dialogue import program, wait_until
 from keys import KEYS, MODIFIERS
-from xdisplay import TIMEOUT, KeyboardTest, wait_until
+from xdisplay import TIMEOUT, KeyboardTest
 
 WINE = os.environ["WINE"]
 
 # Runs primi.exe again and again in the console, keeping for each run its
 # status and the line that set /p reads next, with the console's line input
-# back. A redirection written first keeps "0>" from naming a handle.
+# back. A redirection written first keeps "0>" from naming a handle. Now
+# and then wine's cmd fails to start a program (status 9009); the run is then
+# tried again, its reply still waiting in the console's input.
 DRIVER = r"""@echo off
 set run=0
 :again
 %1
+if errorlevel 9009 goto again
 >"%~2\%run%.status" echo %errorlevel%
 set rest=
 set /p rest=
@@ -50,7 +51,6 @@ class ConsoleWindow(KeyboardTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = tempfile.mkdtemp()
         driver = os.path.join(cls.folder, "driver.bat")
         with open(driver, "w", newline="\r\n") as batch:
             batch.write(DRIVER)
@@ -61,47 +61,32 @@ class ConsoleWindow(KeyboardTest):
                 ["wineconsole", "cmd", "/c", windows_path(driver), windows_path(program()),
                  windows_path(cls.folder)], env=environment, stdout=subprocess.DEVNULL,
                 stderr=trace)
-        cls.display.focus_window("--name", r"cmd\.exe")
-        cls.runs = 0
-
-    @classmethod
-    def tearDownClass(cls):
         # Ends every program of the wine prefix, which this test has to
         # itself (it runs serially).
-        subprocess.run(["wineserver", "-k"], check=False, timeout=TIMEOUT)
-        cls.console.wait(timeout=TIMEOUT)
-        shutil.rmtree(cls.folder)
-        super().tearDownClass()
+        cls.addClassCleanup(cls.console.wait, timeout=TIMEOUT)
+        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], check=False, timeout=TIMEOUT)
+        cls.display.focus_window("--name", r"cmd\.exe")
 
     def traced(self):
         with open(self.trace, errors="replace") as trace:
             return trace.read()
 
-    def file(self, run, name):
-        return os.path.join(self.folder, "%d.%s" % (run, name))
-
-    def read(self, run, name):
-        path = self.file(run, name)
-        wait_until("run %d's %s" % (run, name),
-                   lambda: os.path.exists(path) and open(path).read().endswith("\n"))
-        with open(path) as written:
-            return written.read().strip()
-
     def start_run(self, reply_typed=False):
         """Types the reply to the next run of primi.exe, unless it was typed
         ahead, and returns the run's number and where its wait begins in the
         trace, once it waits."""
-        run = self.runs
-        ConsoleWindow.runs += 1
+        run = self.next_run()
         if not reply_typed:
             self.display.type("1\n")
 
-        def wait_begun():
-            starts = [match.end() for match in RAW_MODE_SET.finditer(self.traced())]
-            return len(starts) > run and READ_WAITING in self.traced()[starts[run]:]
+        def start_of_the_wait():
+            traced = self.traced()
+            starts = [match.end() for match in RAW_MODE_SET.finditer(traced)]
+            if len(starts) > run and READ_WAITING in traced[starts[run]:]:
+                return starts[run]
+            return None
 
-        wait_until("the key wait", wait_begun)
-        return run, [match.end() for match in RAW_MODE_SET.finditer(self.traced())][run]
+        return run, wait_until("the key wait", start_of_the_wait)
 
     def assert_still_waiting(self, run, start, key_events):
         """The wait has read as many input records as key events were sent

@@ -3,16 +3,14 @@ a person presses them. TERMINAL names the emulator: xterm, urxvt or st;
 each sends bytes of its own for the same key."""
 
 import os
-import shutil
 import subprocess
-import tempfile
 import termios
 import time
 import unittest
 
-from dialogue import program
+from dialogue import program, wait_until
 from keys import KEYS, MODIFIERS
-from xdisplay import KeyboardTest, wait_until
+from xdisplay import KeyboardTest
 
 TERMINALS = {
     "xterm": ["xterm", "-geometry", "80x24+0+0", "-e"],
@@ -73,42 +71,22 @@ class RealTerminal(KeyboardTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.folder = tempfile.mkdtemp()
         environment = dict(cls.display.environment, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         cls.terminal = subprocess.Popen(
             TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()], env=environment,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(cls.terminal.wait)
+        cls.addClassCleanup(cls.terminal.kill)
         cls.display.focus_window("--pid", str(cls.terminal.pid))
-        cls.runs = 0
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.terminal.kill()
-        cls.terminal.wait()
-        shutil.rmtree(cls.folder)
-        super().tearDownClass()
-
-    def file(self, run, name):
-        return os.path.join(self.folder, "%d.%s" % (run, name))
-
-    def read(self, run, name):
-        wait_until("run %d's %s" % (run, name), lambda: os.path.exists(self.file(run, name)))
-        # The shell may not have written the whole line yet.
-        wait_until("the end of run %d's %s" % (run, name),
-                   lambda: open(self.file(run, name)).read().endswith("\n"))
-        with open(self.file(run, name)) as written:
-            return written.read().rstrip("\n")
 
     def start_run(self):
         """Types the reply to the next run of primi, and returns the run's
         number and primi's pid once its key wait has begun."""
-        run = self.runs
-        RealTerminal.runs += 1
+        run = self.next_run()
         if run > 0:
             self.read(run - 1, "rest")
         self.display.type("1\n")
-        wait_until("primi's start", lambda: programs_under(self.terminal.pid))
-        pid = programs_under(self.terminal.pid)[0]
+        pid = wait_until("primi's start", lambda: programs_under(self.terminal.pid))[0]
         wait_until("the key wait", lambda: in_raw_mode(pid))
         return run, pid
 

@@ -10,7 +10,7 @@ import unittest
 
 import pexpect
 
-from dialogue import CLOSING, PROMPT, listing, program
+from dialogue import CLOSING, PROMPT, listing, program, wait_until
 from keys import KEYS
 
 TIMEOUT = 30
@@ -62,11 +62,8 @@ def local_flags(child):
 
 def wait_for_raw_mode(child):
     """Returns once the program has switched the terminal for the key wait."""
-    deadline = time.monotonic() + TIMEOUT
-    while local_flags(child) & termios.ICANON:
-        if time.monotonic() > deadline:
-            raise AssertionError("the terminal never left line input")
-        time.sleep(0.01)
+    wait_until("the terminal leaving line input",
+               lambda: not local_flags(child) & termios.ICANON, TIMEOUT)
 
 
 def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
@@ -309,11 +306,8 @@ class JobControl(unittest.TestCase):
                 self.command(b"stty -echoctl")
                 mode_of_the_shell = termios.tcgetattr(self.shell.child_fd)
                 self.command(b"bg")
-                deadline = time.monotonic() + TIMEOUT
-                while b"Stopped (tty output)" not in self.command(b"jobs -l"):
-                    if time.monotonic() > deadline:
-                        self.fail("the job did not stop again in the background")
-                    time.sleep(0.05)
+                wait_until("the job stopping again in the background",
+                           lambda: b"Stopped (tty output)" in self.command(b"jobs -l"), TIMEOUT)
                 self.assertEqual(process_state(self.pid), "T")
                 self.assertEqual(termios.tcgetattr(self.shell.child_fd), mode_of_the_shell)
                 self.command(b"stty echoctl")

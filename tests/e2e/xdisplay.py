@@ -4,19 +4,14 @@ screen when a test fails."""
 
 import contextlib
 import os
+import shutil
 import subprocess
-import time
+import tempfile
 import unittest
 
+from dialogue import wait_until
+
 TIMEOUT = 60
-
-
-def wait_until(what, done, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while not done():
-        if time.monotonic() > deadline:
-            raise AssertionError("%s never happened" % what)
-        time.sleep(0.02)
 
 
 class Display:
@@ -66,15 +61,39 @@ class Display:
 
 
 class KeyboardTest(unittest.TestCase):
-    """A test case with an X server of its own for all its tests."""
+    """A test case with an X server of its own for all its tests, and a
+    folder where a driver script that runs the program again and again
+    leaves what each run did, in files named RUN.WHAT."""
 
+    # Class cleanups run even when a setUpClass fails half way.
     @classmethod
     def setUpClass(cls):
         cls.display = Display()
+        cls.addClassCleanup(cls.display.close)
+        cls.folder = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
+        cls.runs = 0
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.close()
+    def next_run(self):
+        type(self).runs += 1
+        return self.runs - 1
+
+    def file(self, run, name):
+        return os.path.join(self.folder, "%d.%s" % (run, name))
+
+    def read(self, run, name):
+        """What the driver wrote into a file, once it has written the whole
+        line, without its line end."""
+
+        def whole_line():
+            try:
+                with open(self.file(run, name), newline="") as written:
+                    text = written.read()
+            except FileNotFoundError:
+                return None
+            return text if text.endswith("\n") else None
+
+        return wait_until("run %d's %s" % (run, name), whole_line).rstrip("\r\n")
 
     # Set by the first failure: the program may still be waiting, and what
     # comes after it would fail for that alone.
