@@ -3,6 +3,7 @@
 import os
 import subprocess
 import time
+import unittest
 
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
@@ -52,3 +53,16 @@ def wait_until(what, done, timeout=60):
             raise AssertionError("%s never happened" % what)
         time.sleep(0.02)
     return result
+
+
+def skip_unless(condition, reason):
+    """unittest.skipUnless, except where every tier must run, as in CI: there
+    a missing tool fails the tests instead of skipping them."""
+    if condition or os.environ.get("PRIMI_REQUIRE_EVERY_TIER") != "1":
+        return unittest.skipUnless(condition, reason)
+
+    def fail_every_test(cls):
+        cls.setUp = lambda self: self.fail("cannot run: " + reason)
+        return cls
+
+    return fail_every_test

@@ -7,7 +7,8 @@ import tempfile
 import time
 import unittest
 
-from dialogue import CLOSING, PROMPT, error_output, piped_output, program, run_without_terminal
+from dialogue import (CLOSING, PROMPT, error_output, piped_output, program, run_without_terminal,
+                      skip_unless)
 
 WINE = os.environ.get("WINE", "")
 TIMEOUT = 60
@@ -41,7 +42,7 @@ class PipedReplies(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
 
 
-@unittest.skipUnless(WINE and shutil.which("tmux"), "needs wine and tmux")
+@skip_unless(WINE and shutil.which("tmux"), "needs wine and tmux (apt-get install wine tmux)")
 class Console(unittest.TestCase):
     """Runs in wine's console, drawn in a tmux pane and read back as text."""
 
