@@ -16,6 +16,8 @@ from keys import KEYS
 TIMEOUT = 30
 # A library that makes poll() answer for terminals as macOS's does.
 POLL_LIKE_MACOS = os.environ["POLL_LIKE_MACOS"]
+# A library that makes the Nth call of a terminal function fail (FAIL_CALL).
+FAILING_TERMINAL_CALLS = os.environ["FAILING_TERMINAL_CALLS"]
 
 
 def no_core_dumps():
@@ -47,12 +49,15 @@ def child_process_of(parent):
 
 
 # Every signal whose default action ends the program, as this system has them.
+# qemu's user emulation hands the program a real-time signal N as N - 2, and
+# SIGRTMIN - 2 is one the target's C library keeps for itself, which the
+# program cannot catch: under an emulator that one is not tried.
 ENDING_SIGNALS = [
     getattr(signal, name) for name in (
         "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
         "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGABRT", "SIGSEGV",
         "SIGBUS", "SIGFPE", "SIGILL", "SIGSYS", "SIGTRAP", "SIGRTMIN", "SIGRTMAX")
-    if hasattr(signal, name)
+    if hasattr(signal, name) and not (name == "SIGRTMIN" and os.environ.get("EMULATED"))
 ]
 
 
@@ -76,6 +81,13 @@ def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
     child.expect_exact(CLOSING)
     wait_for_raw_mode(child)
     return child, mode_before
+
+
+def hang_up(child):
+    """Closes the terminal's other side, as a terminal window that closes
+    does; pexpect's own close would signal the program too."""
+    child.ptyproc.fileobj.close()
+    child.ptyproc.closed = child.closed = True
 
 
 def press_key_and_wait(child, key=b"x"):
@@ -112,6 +124,19 @@ class Screen(unittest.TestCase):
         wait_for_raw_mode(child)
         press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
+
+    def test_standard_input_closed(self):
+        # The terminal, opened for the wait, is then descriptor 0.
+        child = spawn("sh", "-c", 'read -r go && exec "$0" <&-', program())
+        mode_before = termios.tcgetattr(child.child_fd)
+        child.send(b"go\r")
+        child.expect_exact(CLOSING)
+        wait_for_raw_mode(child)
+        with self.assertRaises(pexpect.TIMEOUT):
+            child.expect_exact(pexpect.EOF, timeout=0.3)
+        press_key_and_wait(child)
+        self.assertEqual(child.exitstatus, 0)
+        self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_interrupt_at_the_prompt_ends_the_program(self):
         child = spawn(program())
@@ -150,17 +175,55 @@ class KeyWait(unittest.TestCase):
                 self.assertEqual(status, 0)
                 self.assertEqual(left_behind, b"end")
 
-    def test_sequence_arriving_in_pieces_is_taken_whole(self):
-        def send_in_pieces(child):
-            child.send(b"\x1b[1")
-            time.sleep(0.02)
-            child.send(b"5~")
+    # Keys whose bytes arrive in two pieces: an escape sequence, and UTF-8
+    # characters whose first byte is at either end of the lead bytes of two,
+    # three and four bytes.
+    KEYS_IN_PIECES = [
+        (b"\x1b[1", b"5~"),
+        (b"\xc2", b"\xa9"),
+        (b"\xdf", b"\xbf"),
+        (b"\xe0", b"\xa4\x85"),
+        (b"\xef", b"\xbc\xa1"),
+        (b"\xf0", b"\x9f\x98\x80"),
+        (b"\xf4", b"\x8f\xbf\xbf"),
+    ]
 
-        for preload in ("", POLL_LIKE_MACOS):
-            with self.subTest(preload=preload):
-                status, left_behind = self.run_shell_after(send_in_pieces, preload)
-                self.assertEqual(status, 0)
-                self.assertEqual(left_behind, b"end")
+    def test_key_arriving_in_pieces_is_taken_whole(self):
+        for first, rest in self.KEYS_IN_PIECES:
+            for preload in ("", POLL_LIKE_MACOS):
+                with self.subTest(key=first + rest, preload=preload):
+                    def send_in_pieces(child, first=first, rest=rest):
+                        child.send(first)
+                        time.sleep(0.02)
+                        child.send(rest)
+
+                    status, left_behind = self.run_shell_after(send_in_pieces, preload)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(left_behind, b"end")
+
+    def test_long_paste_leaves_nothing_for_the_shell(self):
+        # Far more than one read takes, in one write, so that all of it is
+        # waiting when the first byte ends the wait.
+        paste = b"echo pasted\r" * 150
+        status, left_behind = self.run_shell_after(lambda child: child.send(paste))
+        self.assertEqual(status, 0)
+        self.assertEqual(left_behind, b"end")
+
+    def test_enter_ends_the_wait_whatever_the_input_flags(self):
+        # A terminal that drops, or turns into a line feed, the carriage
+        # return that Enter sends.
+        # Each with a reply that ends a line under those flags.
+        for flags, reply in (("igncr", b"1\n"), ("-icrnl", b"1\n"), ("inlcr", b"1\r")):
+            with self.subTest(flags=flags):
+                child = spawn("sh", "-c", 'stty $1 && exec "$0"', program(), flags)
+                child.expect_exact(PROMPT)
+                mode_before = termios.tcgetattr(child.child_fd)
+                child.send(reply)
+                child.expect_exact(CLOSING)
+                wait_for_raw_mode(child)
+                press_key_and_wait(child, b"\r")
+                self.assertEqual(child.exitstatus, 0)
+                self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_lone_escape_where_poll_serves_no_terminal(self):
         status, left_behind = self.run_shell_after(lambda child: child.send(b"\x1b"),
@@ -216,16 +279,45 @@ class KeyWait(unittest.TestCase):
     def test_hang_up_ends_the_wait_when_sighup_is_ignored(self):
         # Started with SIGHUP ignored, as under nohup, the program must not
         # die by it; the terminal going away then fails the read instead,
-        # and that ends the wait normally.
+        # and that ends the wait normally: before a key, or with only the
+        # first byte of one read.
         def ignore_hang_up():
             no_core_dumps()
             signal.signal(signal.SIGHUP, signal.SIG_IGN)
 
-        child, _ = waiting_for_key(preexec_fn=ignore_hang_up)
-        os.close(child.child_fd)
-        _, status = os.waitpid(child.pid, 0)
-        self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
-        self.assertEqual(os.WEXITSTATUS(status), 0)
+        for first_bytes in (b"", b"\x1b"):
+            with self.subTest(first_bytes=first_bytes):
+                child, _ = waiting_for_key(preexec_fn=ignore_hang_up)
+                if first_bytes:
+                    child.send(first_bytes)
+                    time.sleep(0.04)  # less than the wait for the rest of a key
+                hang_up(child)
+                _, status = os.waitpid(child.pid, 0)
+                self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
+                self.assertEqual(os.WEXITSTATUS(status), 0)
+
+    def test_failing_terminal_ends_the_wait(self):
+        # Each failure as only a broken terminal gives it; the wait ends at
+        # once, without a key, and the terminal keeps or gets back its mode.
+        for call, sig in (("tcgetattr:1", None), ("tcsetattr:1", None),
+                          # Raw mode again after a stop (orphaned, so the
+                          # program is continued at once).
+                          ("tcsetattr:3", signal.SIGTSTP)):
+            with self.subTest(call=call):
+                child = spawn(program(), env={"PATH": os.environ["PATH"],
+                                              "LD_PRELOAD": FAILING_TERMINAL_CALLS,
+                                              "FAIL_CALL": call})
+                child.expect_exact(PROMPT)
+                mode_before = termios.tcgetattr(child.child_fd)
+                child.send(b"1\r")
+                child.expect_exact(CLOSING)
+                if sig:
+                    wait_for_raw_mode(child)
+                    child.kill(sig)
+                child.expect_exact(pexpect.EOF)
+                child.wait()
+                self.assertEqual(child.exitstatus, 0)
+                self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
 
 class JobControl(unittest.TestCase):
@@ -276,14 +368,14 @@ class JobControl(unittest.TestCase):
         self.assertEqual(termios.tcgetattr(self.shell.child_fd), self.mode_at_the_shell)
         self.assertIn(b"status 0", self.command(b'echo "status $?"'))
 
-    def test_stopped_and_continued_twice(self):
+    def test_stopped_by_each_stop_signal_and_continued(self):
         for shell in self.SHELLS:
             with self.subTest(shell=shell):
                 self.start_in_shell(shell)
-                for _ in range(2):
-                    self.stop(signal.SIGTSTP)
+                for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGTSTP):
+                    self.stop(sig)
                     self.assertEqual(termios.tcgetattr(self.shell.child_fd),
-                                     self.mode_at_the_shell)
+                                     self.mode_at_the_shell, sig.name)
                     self.continue_in_the_foreground()
                 self.press_key_and_check_the_end()
 

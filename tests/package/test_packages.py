@@ -1,7 +1,8 @@
 """The release packages as a user gets them: each is unpacked into a
 temporary folder, and the program in it runs the piped dialogue byte for
-byte. DEB and ARCHIVE name the Linux packages, ZIP the Windows one (run
-under WINE where that is set)."""
+byte. DEB and ARCHIVE name the Linux packages, built for MACHINE and run
+under EMULATOR where that is set; ZIP names the Windows one, run under WINE
+where that is set."""
 
 import os
 import subprocess
@@ -16,7 +17,21 @@ TIMEOUT = 300
 DEB = os.environ.get("DEB")
 ARCHIVE = os.environ.get("ARCHIVE")
 ZIP = os.environ.get("ZIP")
+SOURCE = os.environ.get("SOURCE")
 WINE = os.environ.get("WINE", "")
+EMULATOR = os.environ.get("EMULATOR", "").split()
+MACHINE = os.environ.get("MACHINE", "")
+# What file(1) says of a program for each machine that uname -m names: its
+# byte order and its machine.
+FILE_MACHINES = {
+    "x86_64": ("LSB", ", x86-64,"),
+    "i686": ("LSB", ", Intel 80386,"),
+    "aarch64": ("LSB", ", ARM aarch64,"),
+    "armv7l": ("LSB", ", ARM, EABI5"),
+    "riscv64": ("LSB", ", UCB RISC-V,"),
+    "ppc64le": ("LSB", ", 64-bit PowerPC"),
+    "s390x": ("MSB", ", IBM S/390,"),
+}
 
 
 def run(*command):
@@ -35,9 +50,26 @@ class Unpacked(unittest.TestCase):
         self.assertEqual(result.stdout, piped_output(10, [1, 2, 3, 5, 7], newline))
         self.assertEqual(result.returncode, 0)
 
+    def assert_machine(self, program):
+        """Checks that program is built for MACHINE, and returns what file(1) says of it."""
+        description = run("file", "-b", program).decode()
+        byte_order, machine = FILE_MACHINES[MACHINE]
+        self.assertIn(byte_order, description)
+        self.assertIn(machine, description)
+        return description
+
+    def assert_notices(self, path, needed):
+        """The notices of the libraries a static program carries: each named
+        with the Debian package and source package it came from, and the
+        licence texts they refer to."""
+        with open(path, "rb") as notices:
+            text = notices.read()
+        for words in needed:
+            self.assertTrue(words in text, "%r not in %s" % (words, path))
+
     def assert_manual_page_renders(self, path):
         result = subprocess.run(["man", "--warnings", "-l", path], capture_output=True,
-                                env=dict(os.environ, LANG="C.UTF-8", MANWIDTH="80"),
+                                env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"),
                                 timeout=TIMEOUT, check=True)
         self.assertEqual(result.stderr, b"")
         self.assertIn(b"primi", result.stdout)
@@ -47,9 +79,11 @@ class Unpacked(unittest.TestCase):
 class DebianPackage(Unpacked):
     def test_program_and_manual_pages(self):
         root = self.unpack("dpkg-deb", "-x", DEB)
-        self.assert_dialogue([os.path.join(root, "usr/bin/primi")])
-        self.assertIn(b"stripped", run("file", os.path.join(root, "usr/bin/primi")).replace(
-            b"not stripped", b""))
+        program = os.path.join(root, "usr/bin/primi")
+        self.assert_dialogue(EMULATOR + [program])
+        description = self.assert_machine(program)
+        self.assertIn("dynamically linked", description)
+        self.assertIn(" stripped", description)
         for page in ("usr/share/man/man1/primi.1.gz", "usr/share/man/it/man1/primi.1.gz"):
             with self.subTest(page=page):
                 self.assert_manual_page_renders(os.path.join(root, page))
@@ -83,11 +117,26 @@ class PortableArchive(Unpacked):
     def test_static_program_with_its_manual_page(self):
         root = self.unpack("tar", "-xzf", ARCHIVE, "-C")
         folder = os.path.join(root, os.path.basename(ARCHIVE)[:-len(".tar.gz")])
-        self.assertEqual(sorted(os.listdir(folder)), ["README.md", "primi", "primi.1"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE", "README.md", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1",
+                          "primi.it.1"])
+        self.assert_notices(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+                            [b"libc.a, from libc6-dev", b"; source package ",
+                             b"GNU Lesser General Public License", b"libstdc++.a, from libstdc++",
+                             b"GCC Runtime Library Exception"])
+        self.assertTrue(os.path.basename(folder).endswith("-linux-" + MACHINE))
         program = os.path.join(folder, "primi")
-        self.assertIn(b"statically linked", run("file", program))
-        self.assert_dialogue([program])
-        self.assert_manual_page_renders(os.path.join(folder, "primi.1"))
+        description = self.assert_machine(program)
+        # A static PIE, where the C library makes one, is loaded at a random
+        # address; file(1) calls it static-pie.
+        if os.environ.get("STATIC_PIE"):
+            self.assertIn("static-pie linked", description)
+        else:
+            self.assertIn("statically linked", description)
+        self.assert_dialogue(EMULATOR + [program])
+        for page in ("primi.1", "primi.it.1"):
+            with self.subTest(page=page):
+                self.assert_manual_page_renders(os.path.join(folder, page))
 
 
 @unittest.skipUnless(ZIP, "no Windows zip in this build")
@@ -95,7 +144,11 @@ class WindowsZip(Unpacked):
     def test_static_program_and_readme(self):
         root = self.unpack("unzip", "-q", ZIP, "-d")
         folder = os.path.join(root, os.path.basename(ZIP)[:-len(".zip")])
-        self.assertEqual(sorted(os.listdir(folder)), ["README.txt", "primi.exe"])
+        self.assertEqual(sorted(os.listdir(folder)),
+                         ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi.exe"])
+        self.assert_notices(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+                            [b"libstdc++.a, from g++-mingw-w64", b"GCC Runtime Library Exception",
+                             b"libwinpthread.a, from mingw-w64-x86-64-dev"])
         program = os.path.join(folder, "primi.exe")
         imports = [line.split(b":")[1].strip().lower()
                    for line in run("x86_64-w64-mingw32-objdump", "-p", program).splitlines()
@@ -103,11 +156,38 @@ class WindowsZip(Unpacked):
         for runtime in (b"libstdc++-6.dll", b"libgcc_s_seh-1.dll", b"libwinpthread-1.dll"):
             self.assertNotIn(runtime, imports)
         self.assertIn(b"kernel32.dll", imports)
-        with open(os.path.join(folder, "README.txt"), "rb") as readme:
-            text = readme.read()
-        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
-        self.assertIn(b"primi.exe", text)
+        texts = {}
+        for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
+            with open(os.path.join(folder, name), "rb") as text_file:
+                texts[name] = text_file.read()
+            self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
+        self.assertIn(b"primi.exe", texts["README.txt"])
         self.assert_dialogue(([WINE] if WINE else []) + [program], b"\r\n")
+
+
+@unittest.skipUnless(SOURCE, "no source tarball in this build")
+class SourceTarball(Unpacked):
+    def test_sources_alone_in_one_folder(self):
+        root = self.unpack("tar", "-xJf", SOURCE, "-C")
+        self.assertEqual(os.listdir(root), [os.path.basename(SOURCE)[:-len(".tar.xz")]])
+        folder = os.path.join(root, os.listdir(root)[0])
+        for name in ("CMakeLists.txt", "CMakePresets.json", "LICENSE", "src/main.cpp",
+                     "packaging/changelog", ".ci/run"):
+            self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
+        for name in ("build", ".git"):
+            self.assertFalse(os.path.exists(os.path.join(folder, name)), name)
+        self.assertTrue(os.access(os.path.join(folder, ".ci/run"), os.X_OK))
+
+
+class Checksums(unittest.TestCase):
+    def test_sha256sums_covers_every_file(self):
+        files = [path for path in (DEB, ARCHIVE, ZIP, SOURCE) if path]
+        folder = os.path.dirname(files[0])
+        with open(os.path.join(folder, "SHA256SUMS")) as sums:
+            listed = [line.split("  ", 1)[1].rstrip("\n") for line in sums]
+        self.assertEqual(listed, sorted(os.path.basename(path) for path in files))
+        subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder,
+                       capture_output=True, timeout=TIMEOUT, check=True)
 
 
 if __name__ == "__main__":

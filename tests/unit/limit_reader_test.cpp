@@ -84,6 +84,15 @@ TEST(ReadLimitStream, FlushesTheTiedPromptBeforeReading)
     EXPECT_EQ(counting.syncs, 1);
 }
 
+TEST(ReadLimitStream, StreamAlreadyFailedGivesNoInput)
+{
+    std::istringstream in("10\n");
+    in.setstate(std::ios::failbit);
+    const LimitReply reply = read_limit(in);
+    EXPECT_EQ(reply.limit, 0);
+    EXPECT_EQ(reply.error, LimitError::no_input);
+}
+
 TEST(ReadLimitStream, MillionDigitsAreOutOfRange)
 {
     std::istringstream in(std::string(1'000'000, '9') + "\n");

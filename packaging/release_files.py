@@ -1,0 +1,189 @@
+"""Writes primi's release files from folders that CPack has staged, the same
+bytes from the same sources whoever builds them, wherever and whenever.
+
+Every entry of an archive gets the time SOURCE_DATE_EPOCH, owner 0 and no
+owner name, and a mode of 755 for folders and programs, 644 for the rest;
+entries go in the order of their names, and compressed streams carry no
+name or time of their own. Nothing is taken from the builder's umask, user,
+time zone, locale or folder.
+
+    release_files.py deb FOLDER CONTROL OUT.deb
+    release_files.py tar.gz FOLDER OUT.tar.gz
+    release_files.py zip FOLDER OUT.zip
+    release_files.py source SOURCE_DIR OUT.tar.xz
+    release_files.py sums FILE...
+"""
+
+import gzip
+import hashlib
+import io
+import lzma
+import os
+import shutil
+import stat
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+import zipfile
+
+EPOCH = int(os.environ["SOURCE_DATE_EPOCH"])
+
+
+def normal_mode(path):
+    """755 for a folder or a program, 644 for any other file."""
+    mode = os.lstat(path).st_mode
+    return 0o755 if stat.S_ISDIR(mode) or mode & stat.S_IXUSR else 0o644
+
+
+def entries(folder):
+    """Every folder and file under folder, as paths relative to it, in order."""
+    found = []
+    for root, folders, files in os.walk(folder):
+        for name in folders + files:
+            found.append(os.path.relpath(os.path.join(root, name), folder))
+    return sorted(found)
+
+
+def write_tar(stream, folder, names, top):
+    """Writes the files named, relative to folder, as a tar under top/."""
+    with tarfile.open(fileobj=stream, mode="w", format=tarfile.GNU_FORMAT) as archive:
+        for name in names:
+            path = os.path.join(folder, name)
+            info = archive.gettarinfo(path, os.path.join(top, name))
+            info.mtime = EPOCH
+            info.mode = normal_mode(path)
+            info.uid = info.gid = 0
+            info.uname = info.gname = ""
+            if info.isreg():
+                with open(path, "rb") as content:
+                    archive.addfile(info, content)
+            else:
+                archive.addfile(info)
+
+
+def write_tar_gz(folder, out):
+    """A .tar.gz that unpacks into one folder named as the archive is."""
+    top = os.path.basename(out)[:-len(".tar.gz")]
+    with open(out, "wb") as file, \
+            gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=file,
+                          mtime=EPOCH) as stream:
+        write_tar(stream, folder, entries(folder), top)
+
+
+def write_zip(folder, out):
+    """A .zip that unpacks into one folder named as the archive is. Its
+    times are those of SOURCE_DATE_EPOCH in UTC: zip has no time zone."""
+    top = os.path.basename(out)[:-len(".zip")]
+    date_time = time.gmtime(max(EPOCH, 315532800))[:6]  # zip's times begin in 1980
+    with zipfile.ZipFile(out, "w") as archive:
+        for name in entries(folder):
+            path = os.path.join(folder, name)
+            is_folder = os.path.isdir(path)
+            info = zipfile.ZipInfo(os.path.join(top, name) + ("/" if is_folder else ""),
+                                   date_time)
+            info.create_system = 3  # Unix, so that the modes below are read
+            info.external_attr = ((stat.S_IFDIR if is_folder else stat.S_IFREG)
+                                  | normal_mode(path)) << 16
+            if is_folder:
+                archive.writestr(info, b"")
+            else:
+                info.compress_type = zipfile.ZIP_DEFLATED
+                with open(path, "rb") as content:
+                    archive.writestr(info, content.read(), compresslevel=9)
+
+
+def write_deb(folder, control_template, out):
+    """A Debian package of folder's tree, with the control fields of the
+    template, its Depends computed from the program by dpkg-shlibdeps, and
+    built by dpkg-deb, which takes its times from SOURCE_DATE_EPOCH."""
+    with tempfile.TemporaryDirectory() as work:
+        tree = os.path.join(work, "tree")
+        shutil.copytree(folder, tree, symlinks=True)
+        for name in entries(tree):
+            path = os.path.join(tree, name)
+            os.chmod(path, normal_mode(path))
+            os.utime(path, (EPOCH, EPOCH))
+        os.chmod(tree, 0o755)
+        programs = [name for name in entries(tree) if name.startswith("usr/bin/")]
+
+        # dpkg-shlibdeps reads the package's name from a debian/control.
+        os.mkdir(os.path.join(work, "debian"))
+        with open(os.path.join(work, "debian", "control"), "w") as control:
+            control.write("Source: primi\n\nPackage: primi\nArchitecture: any\n")
+        shlibs = subprocess.run(
+            ["dpkg-shlibdeps", "-O", "--warnings=7"] + [os.path.join("tree", p) for p in programs],
+            cwd=work, check=True, capture_output=True, text=True).stdout
+        depends = shlibs.strip().partition("shlibs:Depends=")[2]
+
+        installed_size = sum(os.lstat(os.path.join(tree, name)).st_size
+                             for name in entries(tree)) // 1024 + 1
+        with open(control_template) as template:
+            fields = template.read()
+        fields = fields.replace("@DEPENDS@", depends).replace("@INSTALLED_SIZE@",
+                                                              str(installed_size))
+        debian = os.path.join(tree, "DEBIAN")
+        os.mkdir(debian)
+        with open(os.path.join(debian, "control"), "w") as control:
+            control.write(fields)
+        with open(os.path.join(debian, "md5sums"), "w") as md5sums:
+            for name in entries(tree):
+                path = os.path.join(tree, name)
+                if os.path.isfile(path) and not name.startswith("DEBIAN/"):
+                    with open(path, "rb") as content:
+                        md5sums.write("%s  %s\n" % (hashlib.md5(content.read()).hexdigest(), name))
+        for name in ("control", "md5sums"):
+            os.chmod(os.path.join(debian, name), 0o644)
+        os.chmod(debian, 0o755)
+        subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", tree, out],
+                       check=True, capture_output=True)
+
+
+def source_files(source_dir):
+    """The files of the sources: git's, in a git work tree; else every file
+    but what a build leaves, as in an unpacked source tarball."""
+    if os.path.isdir(os.path.join(source_dir, ".git")):
+        listed = subprocess.run(["git", "-C", source_dir, "ls-files", "-z"], check=True,
+                                capture_output=True).stdout
+        return sorted(name.decode() for name in listed.split(b"\0") if name)
+    return [name for name in entries(source_dir)
+            if not name.startswith(("build/", ".git/")) and "__pycache__" not in name
+            and not os.path.isdir(os.path.join(source_dir, name))]
+
+
+def write_source(source_dir, out):
+    """The sources as a .tar.xz that unpacks into one folder named as it is."""
+    top = os.path.basename(out)[:-len(".tar.xz")]
+    with tempfile.TemporaryDirectory() as listed:
+        # Only the files listed, even where more is on disk.
+        for name in source_files(source_dir):
+            os.makedirs(os.path.join(listed, os.path.dirname(name)), exist_ok=True)
+            shutil.copy2(os.path.join(source_dir, name), os.path.join(listed, name))
+        tar = io.BytesIO()
+        write_tar(tar, listed, entries(listed), top)
+    with open(out, "wb") as file:
+        file.write(lzma.compress(tar.getvalue(), preset=9))
+
+
+def write_sums(files):
+    """SHA256SUMS beside the files, as sha256sum -c reads it."""
+    folder = os.path.dirname(os.path.abspath(files[0]))
+    with open(os.path.join(folder, "SHA256SUMS"), "w") as sums:
+        for path in sorted(files, key=os.path.basename):
+            with open(path, "rb") as content:
+                sums.write("%s  %s\n" % (hashlib.sha256(content.read()).hexdigest(),
+                                         os.path.basename(path)))
+
+
+def main(kind, *args):
+    writers = {"deb": write_deb, "tar.gz": write_tar_gz, "zip": write_zip,
+               "source": write_source}
+    if kind == "sums":
+        write_sums(list(args))
+    else:
+        writers[kind](*args)
+
+
+if __name__ == "__main__":
+    main(*sys.argv[1:])

@@ -1,0 +1,105 @@
+"""The release files come out the same, bit for bit, whoever builds them,
+wherever and whenever. The source tarball that this build made (SOURCE) is
+unpacked twice, into folders of different paths, and the release files of a
+representative set of presets are built in each under different conditions:
+umask, time zone, locale (one that is not installed, too), user, user id and
+host name. Both sets must be equal to each other, and the files of this
+machine's own preset equal to those this build made from git (DEB,
+ARCHIVE). On a difference, diffoscope's report says where it lies."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+SOURCE = os.environ.get("SOURCE")
+TIMEOUT = 1200
+# This machine's packages, another machine's archive (big-endian, and
+# cross-built), and the Windows zip. -DBUILD_TESTING=OFF: only what is packed.
+PRESETS = ["package", "linux-s390x", "package-windows"]
+AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
+# Conditions that differ between the two builds: each gets its own.
+CONDITIONS = [
+    {"umask": 0o022, "TZ": "UTC", "LC_ALL": "C.UTF-8", "user": None, "host": None},
+    {"umask": 0o077, "TZ": "Pacific/Kiritimati", "LC_ALL": "fr_CH.UTF-8", "user": 4242,
+     "host": "another-builder"},
+]
+
+
+def release_files(folder):
+    """The release files that a build left in its folder, by name."""
+    return {name: os.path.join(folder, name) for name in os.listdir(folder)
+            if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip")) or name == "SHA256SUMS"}
+
+
+def build(sources, conditions, preset):
+    """Builds preset's release files in sources under conditions, and returns them."""
+    commands = " && ".join([
+        "cmake --preset %s -DBUILD_TESTING=OFF" % preset,
+        "cmake --build --preset %s" % preset,
+        "cpack --preset %s" % preset,
+    ])
+    environment = {"PATH": os.environ["PATH"], "HOME": sources, "TZ": conditions["TZ"],
+                   "LC_ALL": conditions["LC_ALL"]}
+    command = ["sh", "-c", "umask %03o && %s" % (conditions["umask"], commands)]
+    if AS_ROOT and conditions["user"]:
+        uid = str(conditions["user"])
+        environment.update(USER="builder%s" % uid, LOGNAME="builder%s" % uid)
+        command = ["setpriv", "--reuid", uid, "--regid", uid, "--clear-groups"] + command
+    if AS_ROOT and conditions["host"]:
+        command = ["unshare", "--uts", "sh", "-c", 'hostname "$0" && exec "$@"',
+                   conditions["host"]] + command
+    result = subprocess.run(command, cwd=sources, env=environment, capture_output=True,
+                            timeout=TIMEOUT, check=False)
+    if result.returncode != 0:
+        raise AssertionError("%s failed:\n%s%s" % (preset, result.stdout.decode(),
+                                                    result.stderr.decode()))
+    return release_files(os.path.join(sources, "build", preset))
+
+
+def unpack_sources(into):
+    os.makedirs(into)
+    subprocess.run(["tar", "-xJf", SOURCE, "-C", into], check=True, timeout=TIMEOUT)
+    (top,) = os.listdir(into)
+    return os.path.join(into, top)
+
+
+@unittest.skipUnless(SOURCE, "no source tarball in this build")
+class Reproducible(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        os.chmod(self.folder, 0o755)  # for the other user to reach its folder
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def assert_same(self, expected, made, what):
+        self.assertEqual(sorted(made), sorted(expected), what)
+        # SHA256SUMS last, so that a report shows the file that differs.
+        for name in sorted(expected, key=lambda name: (name == "SHA256SUMS", name)):
+            with open(expected[name], "rb") as first, open(made[name], "rb") as second:
+                if first.read() == second.read():
+                    continue
+            report = "diffoscope is not installed (apt-get install diffoscope-minimal)"
+            if shutil.which("diffoscope"):
+                report = subprocess.run(["diffoscope", "--text", "-", expected[name], made[name]],
+                                        capture_output=True, timeout=TIMEOUT,
+                                        check=False).stdout.decode(errors="replace")
+            self.fail("%s: %s differs\n%s" % (what, name, report))
+
+    def test_two_builds_under_different_conditions_are_equal(self):
+        first = unpack_sources(os.path.join(self.folder, "a"))
+        second = unpack_sources(os.path.join(self.folder, "somewhere", "else", "b"))
+        if AS_ROOT:
+            subprocess.run(["chown", "-R", "%d:%d" % ((CONDITIONS[1]["user"],) * 2),
+                            os.path.dirname(second)], check=True, timeout=TIMEOUT)
+        made_from_git = release_files(os.path.dirname(SOURCE))
+        for preset in PRESETS:
+            with self.subTest(preset=preset):
+                made_first = build(first, CONDITIONS[0], preset)
+                if preset == "package":
+                    self.assert_same(made_from_git, made_first, "package from git and tarball")
+                self.assert_same(made_first, build(second, CONDITIONS[1], preset), preset)
+
+
+if __name__ == "__main__":
+    unittest.main()
