@@ -11,6 +11,8 @@ from dialogue import (CLOSING, PROMPT, error_output, piped_output, program, run_
                       skip_unless)
 
 WINE = os.environ.get("WINE", "")
+# Writes input records that are not key presses into primi.exe's console.
+CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
 TIMEOUT = 60
 
 
@@ -54,12 +56,13 @@ class Console(unittest.TestCase):
         return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
                               timeout=TIMEOUT, check=check).stdout.decode()
 
-    def start(self, *reply_keys):
-        """Starts primi in a new pane, waits for its prompt and sends the reply."""
+    def start(self, *reply_keys, run=None):
+        """Starts primi in a new pane, or the command run, waits for its
+        prompt and sends the reply."""
         self.tmux("kill-server", check=False)
         self.tmux("-f", os.devnull, "start-server", ";", "set-option", "-g", "remain-on-exit", "on",
                   ";", "new-session", "-d", "-x", "80", "-y", "24", "-s", "primi",
-                  " ".join("'%s'" % part for part in command()))
+                  " ".join("'%s'" % part for part in run or command()))
         self.addCleanup(self.tmux, "kill-server", check=False)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
         self.tmux("send-keys", "-t", "primi", *reply_keys)
@@ -116,6 +119,23 @@ class Console(unittest.TestCase):
             with self.subTest(key=key):
                 self.start("1", "Enter")
                 self.press_and_wait_for_the_end(key)
+
+    def test_records_that_are_not_key_presses_do_not_end_the_wait(self):
+        # The records are written into the same console while the wait goes
+        # on, by a program that cmd starts beside primi.exe.
+        done = os.path.join(os.path.dirname(self.socket), "done")
+        # Build paths have no spaces, and wine's start takes no quoted ones.
+        beside = "start /b %s %s & %s" % (
+            self.windows_path(CONSOLE_RECORDS), self.windows_path(done),
+            self.windows_path(program()))
+        self.start("1", "Enter", run=[WINE, "cmd", "/c", beside])
+        self.wait_until("primi.exe reading the records", lambda: os.path.exists(done))
+        self.assert_still_waiting()
+        self.press_and_wait_for_the_end("x")
+
+    def windows_path(self, path):
+        return subprocess.run([WINE, "winepath", "-w", path], capture_output=True,
+                              timeout=TIMEOUT, check=True).stdout.decode().strip()
 
     def test_keys_typed_ahead_do_not_end_the_wait(self):
         self.start("1", "Enter", "xyz", "Enter")
