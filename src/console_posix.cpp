@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
@@ -114,8 +115,8 @@ void catch_signals(SignalActions& previous)
     restore.sa_handler = restore_mode_then_act_by_default;
     // While one signal gives the terminal back, the others wait, so the
     // first to arrive is the one that ends or stops the program. Without
-    // SA_RESTART a signal breaks off the read, so that the wait enters raw
-    // mode again after a stop.
+    // SA_RESTART a signal breaks off the wait for a key, so that the wait
+    // enters raw mode again after a stop.
     sigfillset(&restore.sa_mask);
     for_each_caught_signal([&](int signal_number) {
         struct sigaction& before = previous[static_cast<std::size_t>(signal_number)];
@@ -170,17 +171,48 @@ bool enter_raw_mode()
 
 // Reads the first bytes of a key, in raw mode however often the program is
 // stopped and continued meanwhile. Returns the count that read() returns.
+//
+// A stop and continue could otherwise fall between taking raw mode again and
+// starting to wait, and the wait would then read in the shell's mode. So the
+// stops and the continue are held back, and let through only while pselect()
+// waits for the key: each of them then breaks off that wait, which takes raw
+// mode again first. Taking it lets them through too: from the background,
+// the program must stop by SIGTTOU, not change the shell's mode.
 ssize_t read_start_of_key(char* bytes, std::size_t capacity)
 {
-    for (;;) {
-        if (raw_mode_lost != 0 && !enter_raw_mode()) {
-            return -1;
-        }
-        const ssize_t count = read(terminal_fd, bytes, capacity);
-        if (count >= 0 || errno != EINTR) {
-            return count;
-        }
+    sigset_t job_control;
+    sigemptyset(&job_control);
+    for (const int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
+        sigaddset(&job_control, signal_number);
     }
+    sigset_t let_through;
+    sigprocmask(SIG_BLOCK, &job_control, &let_through);
+    ssize_t count = -1;
+    for (;;) {
+        if (raw_mode_lost != 0) {
+            sigprocmask(SIG_SETMASK, &let_through, nullptr);
+            const bool raw = enter_raw_mode();
+            sigprocmask(SIG_BLOCK, &job_control, nullptr);
+            if (!raw) {
+                break;
+            }
+            continue;
+        }
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(terminal_fd, &readable);
+        const int ready =
+            pselect(terminal_fd + 1, &readable, nullptr, nullptr, nullptr, &let_through);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready > 0) {
+            count = read(terminal_fd, bytes, capacity);
+        }
+        break;
+    }
+    sigprocmask(SIG_SETMASK, &let_through, nullptr);
+    return count;
 }
 
 // select() rather than poll(): macOS's poll() does not serve terminals.

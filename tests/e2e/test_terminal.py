@@ -299,7 +299,7 @@ class KeyWait(unittest.TestCase):
     def test_failing_terminal_ends_the_wait(self):
         # Each failure as only a broken terminal gives it; the wait ends at
         # once, without a key, and the terminal keeps or gets back its mode.
-        for call, sig in (("tcgetattr:1", None), ("tcsetattr:1", None),
+        for call, sig in (("tcgetattr:1", None), ("tcsetattr:1", None), ("pselect:1", None),
                           # Raw mode again after a stop (orphaned, so the
                           # program is continued at once).
                           ("tcsetattr:3", signal.SIGTSTP)):
@@ -332,13 +332,15 @@ class JobControl(unittest.TestCase):
     }
     SHELL_PROMPT = b"shell> "
 
-    def start_in_shell(self, shell):
+    def start_in_shell(self, shell, settings=b""):
+        """Runs primi as a job of shell, with settings of the environment
+        for it alone, and returns once it waits for its key."""
         self.shell = spawn(*self.SHELLS[shell], env={"PATH": os.environ["PATH"],
                                                      "PS1": self.SHELL_PROMPT.decode()})
         self.addCleanup(self.shell.terminate, force=True)
         self.shell.expect_exact(self.SHELL_PROMPT)
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
-        self.shell.send(program().encode() + b"\r")
+        self.shell.send(settings + program().encode() + b"\r")
         self.shell.expect_exact(PROMPT)
         self.shell.send(b"1\r")
         self.shell.expect_exact(CLOSING)
@@ -377,6 +379,20 @@ class JobControl(unittest.TestCase):
                     self.assertEqual(termios.tcgetattr(self.shell.child_fd),
                                      self.mode_at_the_shell, sig.name)
                     self.continue_in_the_foreground()
+                self.press_key_and_check_the_end()
+
+    def test_stopped_again_while_taking_raw_mode_back(self):
+        # After the first continue, taking raw mode back is made to last a
+        # second, and the second stop lands in it: the wait must take raw
+        # mode once more after the next continue, not wait in the shell's.
+        slow = b"LD_PRELOAD=%s SLOW_CALL=tcsetattr:3 " % FAILING_TERMINAL_CALLS.encode()
+        for shell in self.SHELLS:
+            with self.subTest(shell=shell):
+                self.start_in_shell(shell, slow)
+                self.stop(signal.SIGTSTP)
+                self.continue_in_the_foreground()
+                self.stop(signal.SIGTSTP)
+                self.continue_in_the_foreground()
                 self.press_key_and_check_the_end()
 
     def test_stopped_by_sigstop(self):
