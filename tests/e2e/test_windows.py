@@ -95,7 +95,9 @@ class Console(unittest.TestCase):
 
     def press_and_wait_for_the_end(self, key):
         self.tmux("send-keys", "-t", "primi", key)
-        self.wait_until("the end of the program", lambda: self.pane("pane_dead") == "1")
+        # tmux marks the pane dead once its terminal closes, and knows the
+        # exit status only once it has reaped the process, a moment later.
+        self.wait_until("the end of the program", lambda: self.pane("pane_dead_status") != "")
         self.assertEqual(self.pane("pane_dead_status"), "0")
 
     def test_screen_of_the_reply_ten(self):
