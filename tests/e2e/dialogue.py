@@ -33,6 +33,12 @@ def program():
     return os.environ["PRIMI"]
 
 
+def windows_path(wine, path):
+    """The path as a Windows program under wine names it."""
+    return subprocess.run([wine, "winepath", "-w", path], capture_output=True, check=True,
+                          timeout=60).stdout.decode().strip()
+
+
 def listing(header, numbers, newline=b"\n"):
     """The dialogue's output after the prompt and its line end."""
     lines = b"".join(str(n).encode() + newline for n in numbers)

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from dialogue import program, wait_until
+from dialogue import program, wait_until, windows_path
 from keys import KEYS, MODIFIERS
 from xdisplay import TIMEOUT, KeyboardTest
 
@@ -42,11 +42,6 @@ RECORD_READ = "read_console_input count 1"
 RECORD_WRITTEN = "write_console_input"
 
 
-def windows_path(path):
-    return subprocess.run([WINE, "winepath", "-w", path], capture_output=True, check=True,
-                          timeout=60).stdout.decode().strip()
-
-
 class ConsoleWindow(KeyboardTest):
     @classmethod
     def setUpClass(cls):
@@ -58,9 +53,9 @@ class ConsoleWindow(KeyboardTest):
         environment = dict(cls.display.environment, WINEDEBUG="-all,trace+console")
         with open(cls.trace, "wb") as trace:
             cls.console = subprocess.Popen(
-                ["wineconsole", "cmd", "/c", windows_path(driver), windows_path(program()),
-                 windows_path(cls.folder)], env=environment, stdout=subprocess.DEVNULL,
-                stderr=trace)
+                ["wineconsole", "cmd", "/c", windows_path(WINE, driver),
+                 windows_path(WINE, program()), windows_path(WINE, cls.folder)],
+                env=environment, stdout=subprocess.DEVNULL, stderr=trace)
         # Ends every program of the wine prefix, which this test has to
         # itself (it runs serially).
         cls.addClassCleanup(cls.console.wait, timeout=TIMEOUT)

@@ -8,7 +8,7 @@ import time
 import unittest
 
 from dialogue import (CLOSING, PROMPT, error_output, piped_output, program, run_without_terminal,
-                      skip_unless)
+                      skip_unless, windows_path)
 
 WINE = os.environ.get("WINE", "")
 # Writes input records that are not key presses into primi.exe's console.
@@ -128,16 +128,12 @@ class Console(unittest.TestCase):
         done = os.path.join(os.path.dirname(self.socket), "done")
         # Build paths have no spaces, and wine's start takes no quoted ones.
         beside = "start /b %s %s & %s" % (
-            self.windows_path(CONSOLE_RECORDS), self.windows_path(done),
-            self.windows_path(program()))
+            windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, done),
+            windows_path(WINE, program()))
         self.start("1", "Enter", run=[WINE, "cmd", "/c", beside])
         self.wait_until("primi.exe reading the records", lambda: os.path.exists(done))
         self.assert_still_waiting()
         self.press_and_wait_for_the_end("x")
-
-    def windows_path(self, path):
-        return subprocess.run([WINE, "winepath", "-w", path], capture_output=True,
-                              timeout=TIMEOUT, check=True).stdout.decode().strip()
 
     def test_keys_typed_ahead_do_not_end_the_wait(self):
         self.start("1", "Enter", "xyz", "Enter")
