@@ -62,12 +62,14 @@ void wait_for_key()
     }
     if (GetConsoleMode(console_input, &saved_mode) != FALSE) {
         SetConsoleCtrlHandler(restore_mode_then_pass_on, TRUE);
+        // Keys typed ahead of the wait, such as a second line after the
+        // reply, would otherwise end it at once. They go before the mode
+        // changes, so that a key pressed once the mode is 0 is never lost:
+        // mode 0 is the sign that the wait is ready.
+        FlushConsoleInputBuffer(console_input);
         // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
         // than as an interrupt.
         if (SetConsoleMode(console_input, 0) != FALSE) {
-            // Keys typed ahead of the wait, such as a second line after the
-            // reply, would otherwise end it at once.
-            FlushConsoleInputBuffer(console_input);
             read_one_key();
         }
         SetConsoleMode(console_input, saved_mode);

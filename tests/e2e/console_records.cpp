@@ -31,13 +31,12 @@ int main(int argc, char** argv)
     HANDLE console_input =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
-    // primi.exe's wait sets mode 0, then discards what was typed ahead:
-    // the records come after that.
+    // primi.exe's wait discards what was typed ahead, then sets mode 0:
+    // records written once the mode is 0 reach the wait.
     DWORD mode = 1;
     while (GetConsoleMode(console_input, &mode) != FALSE && mode != 0) {
         Sleep(10);
     }
-    Sleep(500);
 
     std::array<INPUT_RECORD, 6> records{};
     records[0].EventType = FOCUS_EVENT;

@@ -8,6 +8,11 @@ import unittest
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
 
+# How long any wait of the tests may take before it fails: far more than
+# the slowest step takes on two loaded cores, so that only a fault reaches
+# it. Every module bounds its waits and its commands with this one figure.
+TIMEOUT = 120
+
 ERRORS = {
     "no_number": b"primi: la risposta non contiene un numero intero; il limite vale 0",
     "out_of_range": b"primi: il numero non sta tra -2147483648 e 2147483647; il limite vale 0",
@@ -20,7 +25,7 @@ def run_without_terminal(command, reply=b""):
     controlling terminal or console, the key wait ends at once instead of
     waiting on the terminal that runs the tests."""
     return subprocess.run(command, input=reply, capture_output=True, start_new_session=True,
-                          timeout=60, check=False)
+                          timeout=TIMEOUT, check=False)
 
 
 def error_output(error, newline=b"\n"):
@@ -36,7 +41,7 @@ def program():
 def windows_path(wine, path):
     """The path as a Windows program under wine names it."""
     return subprocess.run([wine, "winepath", "-w", path], capture_output=True, check=True,
-                          timeout=60).stdout.decode().strip()
+                          timeout=TIMEOUT).stdout.decode().strip()
 
 
 def listing(header, numbers, newline=b"\n"):
@@ -51,7 +56,7 @@ def piped_output(header, numbers, newline=b"\n"):
     return PROMPT + newline + listing(header, numbers, newline)
 
 
-def wait_until(what, done, timeout=60):
+def wait_until(what, done, timeout=TIMEOUT):
     """Waits for done() to give something true, and returns that."""
     deadline = time.monotonic() + timeout
     while not (result := done()):
@@ -72,3 +77,9 @@ def skip_unless(condition, reason):
         return cls
 
     return fail_every_test
+
+
+def wait_for_wine_to_end():
+    """Waits for the wine server of the prefix that the environment names to
+    exit, which it does once every program of the prefix has ended."""
+    subprocess.run(["wineserver", "-w"], timeout=TIMEOUT, check=True)

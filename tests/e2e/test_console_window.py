@@ -5,26 +5,24 @@ key-up input records of a Windows console."""
 import os
 import re
 import subprocess
-import time
 import unittest
 
-from dialogue import program, wait_until, windows_path
+from dialogue import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
 from keys import KEYS, MODIFIERS
-from xdisplay import TIMEOUT, KeyboardTest
+from xdisplay import KeyboardTest
 
 WINE = os.environ["WINE"]
 
 # Runs primi.exe again and again in the console, keeping for each run its
 # status and the line that set /p reads next, with the console's line input
-# back. A redirection written first keeps "0>" from naming a handle. Now
-# and then wine's cmd fails to start a program (status 9009); the run is then
-# tried again, its reply still waiting in the console's input.
+# back. A redirection written first keeps "0>" from naming a handle. Once
+# the file stop is there, the driver ends after the run in progress.
 DRIVER = r"""@echo off
 set run=0
 :again
 %1
-if errorlevel 9009 goto again
 >"%~2\%run%.status" echo %errorlevel%
+if exist "%~2\stop" exit /b 0
 set rest=
 set /p rest=
 >"%~2\%run%.rest" echo [%rest%]
@@ -45,6 +43,9 @@ RECORD_WRITTEN = "write_console_input"
 class ConsoleWindow(KeyboardTest):
     @classmethod
     def setUpClass(cls):
+        # A wine server left by an earlier test, started without this X
+        # server's display, would take the console window where no one sees it.
+        wait_for_wine_to_end()
         super().setUpClass()
         driver = os.path.join(cls.folder, "driver.bat")
         with open(driver, "w", newline="\r\n") as batch:
@@ -56,15 +57,41 @@ class ConsoleWindow(KeyboardTest):
                 ["wineconsole", "cmd", "/c", windows_path(WINE, driver),
                  windows_path(WINE, program()), windows_path(WINE, cls.folder)],
                 env=environment, stdout=subprocess.DEVNULL, stderr=trace)
-        # Ends every program of the wine prefix, which this test has to
-        # itself (it runs serially).
-        cls.addClassCleanup(cls.console.wait, timeout=TIMEOUT)
-        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], check=False, timeout=TIMEOUT)
+        cls.addClassCleanup(wait_for_wine_to_end)
+        cls.addClassCleanup(cls.end_the_driver)
         cls.display.focus_window("--name", r"cmd\.exe")
 
-    def traced(self):
-        with open(self.trace, errors="replace") as trace:
+    @classmethod
+    def end_the_driver(cls):
+        """Lets the driver end by itself after one more run: ending wine's
+        programs from outside could cut off a primi.exe that cmd is starting,
+        which would then wait for ever."""
+        try:
+            with open(os.path.join(cls.folder, "stop"), "w"):
+                pass
+            run = cls.runs
+            cls.display.type("1\n")
+            wait_until("the last key wait", lambda: cls.start_of_the_wait(run))
+            cls.display.press("a")
+            cls.console.wait(timeout=TIMEOUT)
+        except BaseException:
+            # The driver is lost: end every program of the prefix after all.
+            subprocess.run(["wineserver", "-k"], check=False, timeout=TIMEOUT)
+            raise
+
+    @classmethod
+    def traced(cls):
+        with open(cls.trace, errors="replace") as trace:
             return trace.read()
+
+    @classmethod
+    def start_of_the_wait(cls, run):
+        """Where the wait of a run begins in the trace, once it waits."""
+        traced = cls.traced()
+        starts = [match.end() for match in RAW_MODE_SET.finditer(traced)]
+        if len(starts) > run and READ_WAITING in traced[starts[run]:]:
+            return starts[run]
+        return None
 
     def start_run(self, reply_typed=False):
         """Types the reply to the next run of primi.exe, unless it was typed
@@ -73,15 +100,7 @@ class ConsoleWindow(KeyboardTest):
         run = self.next_run()
         if not reply_typed:
             self.display.type("1\n")
-
-        def start_of_the_wait():
-            traced = self.traced()
-            starts = [match.end() for match in RAW_MODE_SET.finditer(traced)]
-            if len(starts) > run and READ_WAITING in traced[starts[run]:]:
-                return starts[run]
-            return None
-
-        return run, wait_until("the key wait", start_of_the_wait)
+        return run, wait_until("the key wait", lambda: self.start_of_the_wait(run))
 
     def assert_still_waiting(self, run, start, key_events):
         """The wait has read as many input records as key events were sent
@@ -121,9 +140,11 @@ class ConsoleWindow(KeyboardTest):
             self.assertGreaterEqual(self.traced()[before:start].count(RECORD_WRITTEN),
                                     2 * len("end of the line\n1\nxyz\n"),
                                     "the keys typed ahead came after the wait began")
-            # Nothing shows that a wait goes on for ever; half a second
-            # without an end is taken as enough.
-            time.sleep(0.5)
+            # Had they been left, the wait would have read them before it
+            # first found nothing to read.
+            traced = self.traced()
+            self.assertNotIn(RECORD_READ, traced[start:traced.index(READ_WAITING, start)],
+                             "the wait read keys typed ahead")
             self.assert_still_waiting(run, start, 0)
             self.display.press("a")
             self.check_the_end(run)

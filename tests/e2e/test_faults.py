@@ -6,9 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from dialogue import PROMPT, error_output, piped_output, program, run_without_terminal
-
-TIMEOUT = 60
+from dialogue import PROMPT, TIMEOUT, error_output, piped_output, program, run_without_terminal
 
 
 def shell(redirections, reply=b""):

@@ -10,10 +10,9 @@ import unittest
 
 import pexpect
 
-from dialogue import CLOSING, PROMPT, listing, program, wait_until
+from dialogue import CLOSING, PROMPT, TIMEOUT, listing, program, wait_until
 from keys import KEYS
 
-TIMEOUT = 30
 # A library that makes poll() answer for terminals as macOS's does.
 POLL_LIKE_MACOS = os.environ["POLL_LIKE_MACOS"]
 # A library that makes the Nth call of a terminal function fail (FAIL_CALL).
@@ -353,6 +352,11 @@ class JobControl(unittest.TestCase):
         self.shell.expect_exact(self.SHELL_PROMPT)
         return self.shell.before
 
+    def job_unless_running(self):
+        """What the shell says of the job, once that is not Running."""
+        jobs = self.command(b"jobs -l")
+        return None if b"Running" in jobs else jobs
+
     def stop(self, sig):
         os.kill(self.pid, sig)
         self.shell.expect_exact(self.SHELL_PROMPT)
@@ -414,8 +418,11 @@ class JobControl(unittest.TestCase):
                 self.command(b"stty -echoctl")
                 mode_of_the_shell = termios.tcgetattr(self.shell.child_fd)
                 self.command(b"bg")
-                wait_until("the job stopping again in the background",
-                           lambda: b"Stopped (tty output)" in self.command(b"jobs -l"), TIMEOUT)
+                # Any stop or end, then which one: a stop for reading the
+                # terminal, or an end, fails at once and says so.
+                jobs = wait_until("the job stopping or ending in the background",
+                                  self.job_unless_running)
+                self.assertIn(b"Stopped (tty output)", jobs)
                 self.assertEqual(process_state(self.pid), "T")
                 self.assertEqual(termios.tcgetattr(self.shell.child_fd), mode_of_the_shell)
                 self.command(b"stty echoctl")

@@ -1,19 +1,20 @@
 """primi.exe, cross-built for Windows, run under wine (or natively on Windows)."""
 
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
-from dialogue import (CLOSING, PROMPT, error_output, piped_output, program, run_without_terminal,
-                      skip_unless, windows_path)
+from dialogue import (CLOSING, PROMPT, TIMEOUT, error_output, piped_output, program,
+                      run_without_terminal, skip_unless, wait_for_wine_to_end, wait_until,
+                      windows_path)
 
 WINE = os.environ.get("WINE", "")
 # Writes input records that are not key presses into primi.exe's console.
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
-TIMEOUT = 60
 
 
 def command(*args):
@@ -44,25 +45,60 @@ class PipedReplies(unittest.TestCase):
                 self.assertEqual(result.returncode, 0)
 
 
+def setUpModule():
+    # A wine server still serving an earlier test's programs would serve
+    # these too, with that test's environment.
+    if WINE:
+        wait_for_wine_to_end()
+
+
+def tearDownModule():
+    # Every program started under wine has ended once its server has.
+    if WINE:
+        wait_for_wine_to_end()
+
+
+# What the pane's shell writes once primi.exe has ended: tmux itself may
+# never learn of the end (it misses a child's exit while it updates utmp).
+ENDED = re.compile(r"primi ended with status (\d+)$", re.MULTILINE)
+
+
 @skip_unless(WINE and shutil.which("tmux"), "needs wine and tmux (apt-get install wine tmux)")
 class Console(unittest.TestCase):
-    """Runs in wine's console, drawn in a tmux pane and read back as text."""
+    """Runs in wine's console, drawn in a tmux pane and read back as text.
+
+    Beside primi.exe runs a program that, once the wait is ready, writes
+    input records that are not key presses into the console, and makes a
+    file once the wait has read them all: then the wait is known to be
+    reading, and a key pressed from then on must end it."""
 
     def setUp(self):
-        self.socket = os.path.join(tempfile.mkdtemp(), "tmux")
-        self.addCleanup(shutil.rmtree, os.path.dirname(self.socket))
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.socket = os.path.join(self.folder, "tmux")
+        self.records_read = os.path.join(self.folder, "records_read")
 
     def tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
                               timeout=TIMEOUT, check=check).stdout.decode()
 
-    def start(self, *reply_keys, run=None):
-        """Starts primi in a new pane, or the command run, waits for its
-        prompt and sends the reply."""
+    def start(self, *reply_keys):
+        """Starts primi.exe in a new pane, waits for its prompt, sends the
+        reply and waits for the closing message."""
+        # Build paths have no spaces, and wine's start takes no quoted ones.
+        beside = "start /b %s %s & %s" % (
+            windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read),
+            windows_path(WINE, program()))
+        # Ctrl+C in the pane signals its whole process group: the shell
+        # catches it rather than die, and wine still gets its default.
+        shell = 'trap : INT; "$0" cmd /c "$1"; echo "primi ended with status $?"'
+        # The pane of an earlier start in the same test, and its file.
         self.tmux("kill-server", check=False)
+        if os.path.exists(self.records_read):
+            os.remove(self.records_read)
         self.tmux("-f", os.devnull, "start-server", ";", "set-option", "-g", "remain-on-exit", "on",
                   ";", "new-session", "-d", "-x", "80", "-y", "24", "-s", "primi",
-                  " ".join("'%s'" % part for part in run or command()))
+                  shlex.join(["sh", "-c", shell, WINE, beside]))
         self.addCleanup(self.tmux, "kill-server", check=False)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
         self.tmux("send-keys", "-t", "primi", *reply_keys)
@@ -78,27 +114,22 @@ class Console(unittest.TestCase):
         return "\n".join(self.screen())
 
     def wait_until(self, what, done):
-        deadline = time.monotonic() + TIMEOUT
-        while not done():
-            if time.monotonic() > deadline:
-                self.fail("%s never happened; the screen: %r" % (what, self.screen()))
-            time.sleep(0.1)
-
-    def pane(self, variable):
-        return self.tmux("display-message", "-p", "-t", "primi", "#{%s}" % variable).strip()
+        try:
+            return wait_until(what, done)
+        except AssertionError as failure:
+            raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
 
     def assert_still_waiting(self):
-        # Nothing can show that a wait will go on for ever; a second without
-        # the program ending is taken as enough.
-        time.sleep(1)
-        self.assertEqual(self.pane("pane_dead"), "0", "the wait ended without a key")
+        """The wait has read every input record written to it, and goes on."""
+        self.wait_until("primi.exe reading the records or ending",
+                        lambda: os.path.exists(self.records_read) or ENDED.search(self.text()))
+        self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 
     def press_and_wait_for_the_end(self, key):
+        self.assert_still_waiting()
         self.tmux("send-keys", "-t", "primi", key)
-        # tmux marks the pane dead once its terminal closes, and knows the
-        # exit status only once it has reaped the process, a moment later.
-        self.wait_until("the end of the program", lambda: self.pane("pane_dead_status") != "")
-        self.assertEqual(self.pane("pane_dead_status"), "0")
+        ended = self.wait_until("the end of the program", lambda: ENDED.search(self.text()))
+        self.assertEqual(ended.group(1), "0")
 
     def test_screen_of_the_reply_ten(self):
         self.start("10", "Enter")
@@ -111,7 +142,6 @@ class Console(unittest.TestCase):
             "",
             CLOSING.decode(),
         ])
-        self.assert_still_waiting()
         self.press_and_wait_for_the_end("x")
 
     def test_keys_that_end_the_wait(self):
@@ -123,21 +153,14 @@ class Console(unittest.TestCase):
                 self.press_and_wait_for_the_end(key)
 
     def test_records_that_are_not_key_presses_do_not_end_the_wait(self):
-        # The records are written into the same console while the wait goes
-        # on, by a program that cmd starts beside primi.exe.
-        done = os.path.join(os.path.dirname(self.socket), "done")
-        # Build paths have no spaces, and wine's start takes no quoted ones.
-        beside = "start /b %s %s & %s" % (
-            windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, done),
-            windows_path(WINE, program()))
-        self.start("1", "Enter", run=[WINE, "cmd", "/c", beside])
-        self.wait_until("primi.exe reading the records", lambda: os.path.exists(done))
+        self.start("1", "Enter")
         self.assert_still_waiting()
         self.press_and_wait_for_the_end("x")
 
     def test_keys_typed_ahead_do_not_end_the_wait(self):
+        # Typed before the wait began, they are gone once it reads: a wait
+        # that read them would end before it read the records after them.
         self.start("1", "Enter", "xyz", "Enter")
-        self.assert_still_waiting()
         self.press_and_wait_for_the_end("x")
 
 

@@ -9,9 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import wait_until
-
-TIMEOUT = 60
+from dialogue import TIMEOUT, wait_until
 
 
 class Display:
