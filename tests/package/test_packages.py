@@ -5,13 +5,14 @@ under EMULATOR where that is set; ZIP names the Windows one, run under WINE
 where that is set."""
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from dialogue import piped_output, run_without_terminal  # noqa: E402
+from dialogue import piped_output, run_without_terminal, skip_unless  # noqa: E402
 
 TIMEOUT = 300
 DEB = os.environ.get("DEB")
@@ -188,6 +189,71 @@ class Checksums(unittest.TestCase):
         self.assertEqual(listed, sorted(os.path.basename(path) for path in files))
         subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder,
                        capture_output=True, timeout=TIMEOUT, check=True)
+
+
+@skip_unless(shutil.which("minisign"), "needs minisign (apt-get install minisign)")
+class SignedChecksums(unittest.TestCase):
+    """The release's own signing, with a throwaway key: the signature holds
+    for the sums as made, and one changed byte, in a release file or in the
+    sums, fails the check that the README gives."""
+
+    SIGN_SUMS = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "sign_sums")
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.public_key = os.path.join(self.folder, "primi.pub")
+        secret_key = os.path.join(self.folder, "primi.key")
+        run("minisign", "-G", "-W", "-p", self.public_key, "-s", secret_key)
+        with open(secret_key) as key:
+            self.secret_key = key.read()
+        files = [path for path in (DEB, ARCHIVE, ZIP, SOURCE) if path]
+        self.made = os.path.dirname(files[0])
+        self.names = [os.path.basename(path) for path in files] + ["SHA256SUMS"]
+
+    def signed_copy(self):
+        copy = tempfile.mkdtemp(dir=self.folder)
+        for name in self.names:
+            shutil.copy(os.path.join(self.made, name), copy)
+        subprocess.run([self.SIGN_SUMS, copy, self.public_key], capture_output=True,
+                       env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
+                       timeout=TIMEOUT, check=True)
+        return copy
+
+    def check(self, folder):
+        """The README's two commands; whether both passed."""
+        signature = subprocess.run(["minisign", "-V", "-p", self.public_key, "-m", "SHA256SUMS"],
+                                   cwd=folder, capture_output=True, timeout=TIMEOUT, check=False)
+        sums = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder,
+                              capture_output=True, timeout=TIMEOUT, check=False)
+        return signature.returncode == 0 and sums.returncode == 0
+
+    def test_signature_holds_and_one_changed_byte_breaks_it(self):
+        self.assertTrue(self.check(self.signed_copy()))
+        for name in self.names:
+            with self.subTest(changed=name):
+                copy = self.signed_copy()
+                with open(os.path.join(copy, name), "r+b") as changed:
+                    changed.seek(os.path.getsize(changed.name) // 2)
+                    byte = changed.read(1)
+                    changed.seek(-1, os.SEEK_CUR)
+                    changed.write(bytes([byte[0] ^ 1]))
+                self.assertFalse(self.check(copy))
+
+    def test_a_key_that_is_not_the_projects_fails_before_publishing(self):
+        copy = tempfile.mkdtemp(dir=self.folder)
+        shutil.copy(os.path.join(self.made, "SHA256SUMS"), copy)
+        result = subprocess.run([self.SIGN_SUMS, copy], capture_output=True,
+                                env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
+                                timeout=TIMEOUT, check=False)
+        self.assertNotEqual(result.returncode, 0)
+
+    def test_signing_without_a_key_fails(self):
+        result = subprocess.run([self.SIGN_SUMS, self.folder], capture_output=True,
+                                env=dict(os.environ, MINISIGN_SECRET_KEY=""), timeout=TIMEOUT,
+                                check=False)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn(b"MINISIGN_SECRET_KEY is empty", result.stderr)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ ARCHIVE). On a difference, diffoscope's report says where it lies."""
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import unittest
 
@@ -19,6 +20,10 @@ TIMEOUT = 1200
 # cross-built), and the Windows zip. -DBUILD_TESTING=OFF: only what is packed.
 PRESETS = ["package", "linux-s390x", "package-windows"]
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
+# Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
+# which a job container (Docker's default capabilities) does not have.
+OTHER_HOST_NAME = AS_ROOT and subprocess.run(["unshare", "--uts", "true"], capture_output=True,
+                                             check=False).returncode == 0
 # Conditions that differ between the two builds: each gets its own.
 CONDITIONS = [
     {"umask": 0o022, "TZ": "UTC", "LC_ALL": "C.UTF-8", "user": None, "host": None},
@@ -47,7 +52,7 @@ def build(sources, conditions, preset):
         uid = str(conditions["user"])
         environment.update(USER="builder%s" % uid, LOGNAME="builder%s" % uid)
         command = ["setpriv", "--reuid", uid, "--regid", uid, "--clear-groups"] + command
-    if AS_ROOT and conditions["host"]:
+    if OTHER_HOST_NAME and conditions["host"]:
         command = ["unshare", "--uts", "sh", "-c", 'hostname "$0" && exec "$@"',
                    conditions["host"]] + command
     result = subprocess.run(command, cwd=sources, env=environment, capture_output=True,
@@ -87,6 +92,11 @@ class Reproducible(unittest.TestCase):
             self.fail("%s: %s differs\n%s" % (what, name, report))
 
     def test_two_builds_under_different_conditions_are_equal(self):
+        if not AS_ROOT:
+            print("left out: another user and host name, which need root", file=sys.stderr)
+        elif not OTHER_HOST_NAME:
+            print("left out: another host name, since unshare --uts is not allowed here "
+                  "(it needs CAP_SYS_ADMIN)", file=sys.stderr)
         first = unpack_sources(os.path.join(self.folder, "a"))
         second = unpack_sources(os.path.join(self.folder, "somewhere", "else", "b"))
         if AS_ROOT:
