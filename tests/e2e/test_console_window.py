@@ -12,17 +12,22 @@ from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
 
 WINE = os.environ["WINE"]
+# A program that returns once a file exists.
+WAIT_FOR_FILE = os.environ["WAIT_FOR_FILE"]
 
 # Runs primi.exe again and again in the console, keeping for each run its
 # status and the line that set /p reads next, with the console's line input
-# back. A redirection written first keeps "0>" from naming a handle. Once
-# the file stop is there, the driver ends after the run in progress.
+# back. A redirection written first keeps "0>" from naming a handle. Before
+# it reads that line it waits for the file RUN.go, which the test makes once
+# all it typed is in the console's input. Once the file stop is there, the
+# driver ends after the run in progress.
 DRIVER = r"""@echo off
 set run=0
 :again
 %1
 >"%~2\%run%.status" echo %errorlevel%
 if exist "%~2\stop" exit /b 0
+%3 "%~2\%run%.go"
 set rest=
 set /p rest=
 >"%~2\%run%.rest" echo [%rest%]
@@ -55,7 +60,8 @@ class ConsoleWindow(KeyboardTest):
         with open(cls.trace, "wb") as trace:
             cls.console = subprocess.Popen(
                 ["wineconsole", "cmd", "/c", windows_path(WINE, driver),
-                 windows_path(WINE, program()), windows_path(WINE, cls.folder)],
+                 windows_path(WINE, program()), windows_path(WINE, cls.folder),
+                 windows_path(WINE, WAIT_FOR_FILE)],
                 env=environment, stdout=subprocess.DEVNULL, stderr=trace)
         cls.addClassCleanup(wait_for_wine_to_end)
         cls.addClassCleanup(cls.end_the_driver)
@@ -115,7 +121,14 @@ class ConsoleWindow(KeyboardTest):
         set /p gets the whole line. What comes after that line is typed in
         the same burst, for the next run."""
         self.assertEqual(self.read(run, "status"), "0")
-        self.display.type("end of the line\n" + type_ahead, delay_ms=1)
+        typed = "end of the line\n" + type_ahead
+        before = len(self.traced())
+        self.display.type(typed, delay_ms=1)
+        # A press and a release for each key.
+        wait_until("the keys typed reaching the console",
+                   lambda: self.traced()[before:].count(RECORD_WRITTEN) >= 2 * len(typed))
+        with open(self.file(run, "go"), "w"):
+            pass
         self.assertEqual(self.read(run, "rest"), "[end of the line]")
 
     def test_keys_that_end_the_wait(self):
