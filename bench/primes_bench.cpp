@@ -2,7 +2,7 @@
 // sink that discards. Item rates are divisions per second.
 
 #include "listing.hpp"
-#include "prime_test.hpp"
+#include "primality.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

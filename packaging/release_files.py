@@ -65,27 +65,27 @@ def write_tar(stream, folder, names, top):
 
 def write_tar_gz(folder, out):
     """A .tar.gz that unpacks into one folder named as the archive is."""
-    top = os.path.basename(out)[:-len(".tar.gz")]
-    with open(out, "wb") as file, \
-            gzip.GzipFile(filename="", mode="wb", compresslevel=9, fileobj=file,
-                          mtime=EPOCH) as stream:
+    top = os.path.basename(out)[: -len(".tar.gz")]
+    with open(out, "wb") as file, gzip.GzipFile(
+        filename="", mode="wb", compresslevel=9, fileobj=file, mtime=EPOCH
+    ) as stream:
         write_tar(stream, folder, entries(folder), top)
 
 
 def write_zip(folder, out):
     """A .zip that unpacks into one folder named as the archive is. Its
     times are those of SOURCE_DATE_EPOCH in UTC: zip has no time zone."""
-    top = os.path.basename(out)[:-len(".zip")]
+    top = os.path.basename(out)[: -len(".zip")]
     date_time = time.gmtime(max(EPOCH, 315532800))[:6]  # zip's times begin in 1980
     with zipfile.ZipFile(out, "w") as archive:
         for name in entries(folder):
             path = os.path.join(folder, name)
             is_folder = os.path.isdir(path)
-            info = zipfile.ZipInfo(os.path.join(top, name) + ("/" if is_folder else ""),
-                                   date_time)
+            info = zipfile.ZipInfo(os.path.join(top, name) + ("/" if is_folder else ""), date_time)
             info.create_system = 3  # Unix, so that the modes below are read
-            info.external_attr = ((stat.S_IFDIR if is_folder else stat.S_IFREG)
-                                  | normal_mode(path)) << 16
+            info.external_attr = (
+                (stat.S_IFDIR if is_folder else stat.S_IFREG) | normal_mode(path)
+            ) << 16
             if is_folder:
                 archive.writestr(info, b"")
             else:
@@ -114,15 +114,21 @@ def write_deb(folder, control_template, out):
             control.write("Source: primi\n\nPackage: primi\nArchitecture: any\n")
         shlibs = subprocess.run(
             ["dpkg-shlibdeps", "-O", "--warnings=7"] + [os.path.join("tree", p) for p in programs],
-            cwd=work, check=True, capture_output=True, text=True).stdout
+            cwd=work,
+            check=True,
+            capture_output=True,
+            text=True,
+        ).stdout
         depends = shlibs.strip().partition("shlibs:Depends=")[2]
 
-        installed_size = sum(os.lstat(os.path.join(tree, name)).st_size
-                             for name in entries(tree)) // 1024 + 1
+        installed_size = (
+            sum(os.lstat(os.path.join(tree, name)).st_size for name in entries(tree)) // 1024 + 1
+        )
         with open(control_template) as template:
             fields = template.read()
-        fields = fields.replace("@DEPENDS@", depends).replace("@INSTALLED_SIZE@",
-                                                              str(installed_size))
+        fields = fields.replace("@DEPENDS@", depends).replace(
+            "@INSTALLED_SIZE@", str(installed_size)
+        )
         debian = os.path.join(tree, "DEBIAN")
         os.mkdir(debian)
         with open(os.path.join(debian, "control"), "w") as control:
@@ -136,25 +142,33 @@ def write_deb(folder, control_template, out):
         for name in ("control", "md5sums"):
             os.chmod(os.path.join(debian, name), 0o644)
         os.chmod(debian, 0o755)
-        subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", tree, out],
-                       check=True, capture_output=True)
+        subprocess.run(
+            ["dpkg-deb", "--root-owner-group", "-Zxz", "--build", tree, out],
+            check=True,
+            capture_output=True,
+        )
 
 
 def source_files(source_dir):
     """The files of the sources: git's, in a git work tree; else every file
     but what a build leaves, as in an unpacked source tarball."""
     if os.path.isdir(os.path.join(source_dir, ".git")):
-        listed = subprocess.run(["git", "-C", source_dir, "ls-files", "-z"], check=True,
-                                capture_output=True).stdout
+        listed = subprocess.run(
+            ["git", "-C", source_dir, "ls-files", "-z"], check=True, capture_output=True
+        ).stdout
         return sorted(name.decode() for name in listed.split(b"\0") if name)
-    return [name for name in entries(source_dir)
-            if not name.startswith(("build/", ".git/")) and "__pycache__" not in name
-            and not os.path.isdir(os.path.join(source_dir, name))]
+    return [
+        name
+        for name in entries(source_dir)
+        if not name.startswith(("build/", ".git/"))
+        and "__pycache__" not in name
+        and not os.path.isdir(os.path.join(source_dir, name))
+    ]
 
 
 def write_source(source_dir, out):
     """The sources as a .tar.xz that unpacks into one folder named as it is."""
-    top = os.path.basename(out)[:-len(".tar.xz")]
+    top = os.path.basename(out)[: -len(".tar.xz")]
     with tempfile.TemporaryDirectory() as listed:
         # Only the files listed, even where more is on disk.
         for name in source_files(source_dir):
@@ -172,13 +186,14 @@ def write_sums(files):
     with open(os.path.join(folder, "SHA256SUMS"), "w") as sums:
         for path in sorted(files, key=os.path.basename):
             with open(path, "rb") as content:
-                sums.write("%s  %s\n" % (hashlib.sha256(content.read()).hexdigest(),
-                                         os.path.basename(path)))
+                sums.write(
+                    "%s  %s\n"
+                    % (hashlib.sha256(content.read()).hexdigest(), os.path.basename(path))
+                )
 
 
 def main(kind, *args):
-    writers = {"deb": write_deb, "tar.gz": write_tar_gz, "zip": write_zip,
-               "source": write_source}
+    writers = {"deb": write_deb, "tar.gz": write_tar_gz, "zip": write_zip, "source": write_source}
     if kind == "sums":
         write_sums(list(args))
     else:

@@ -2,7 +2,7 @@
 
 #include "console.hpp"
 #include "limit_reader.hpp"
-#include "prime_test.hpp"
+#include "primality.hpp"
 
 #include <iostream>
 #include <string_view>

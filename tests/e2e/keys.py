@@ -50,5 +50,12 @@ KEYS = [
 
 # Keys that must not end the wait when pressed alone. A lock key is pressed
 # twice, so that it is off again for the keys after it.
-MODIFIERS = ["Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Caps_Lock Caps_Lock",
-             "Num_Lock Num_Lock"]
+MODIFIERS = [
+    "Shift_L",
+    "Shift_R",
+    "Control_L",
+    "Control_R",
+    "Alt_L",
+    "Caps_Lock Caps_Lock",
+    "Num_Lock Num_Lock",
+]

@@ -9,7 +9,7 @@ import signal
 import subprocess
 import sys
 
-from dialogue import TIMEOUT, wait_until
+from support.running import wait_until
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -47,8 +47,9 @@ def children():
 def main():
     module = sys.argv[1]
     adopting = adopt_orphans()
-    status = subprocess.run([sys.executable, "-m", "unittest", "-v", module],
-                            check=False).returncode
+    status = subprocess.run(
+        [sys.executable, "-m", "unittest", "-v", module], check=False
+    ).returncode
     if not adopting:
         return status
     try:

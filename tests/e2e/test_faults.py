@@ -6,7 +6,8 @@ import signal
 import subprocess
 import unittest
 
-from dialogue import PROMPT, TIMEOUT, error_output, piped_output, program, run_without_terminal
+from support.dialogue import PROMPT, error_output, piped_output
+from support.running import TIMEOUT, program, run_without_terminal
 
 
 def shell(redirections, reply=b""):
@@ -33,7 +34,7 @@ def reply_rules(reply):
     if not digits:
         return 0, "no_number"
     value = int(sign + digits)
-    if not -2**31 <= value < 2**31:
+    if not -(2**31) <= value < 2**31:
         return 0, "out_of_range"
     return value, None
 
@@ -59,8 +60,13 @@ class BrokenStreams(unittest.TestCase):
                 self.assertEqual(result.stderr, error_output("no_input"))
 
     def test_reader_that_goes_away_in_the_middle_of_the_list(self):
-        child = subprocess.Popen([program()], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, start_new_session=True)
+        child = subprocess.Popen(
+            [program()],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            start_new_session=True,
+        )
         child.stdin.write(b"20000\n")
         child.stdin.close()
         # Read into the list, then go away while it is still being written.
@@ -71,8 +77,12 @@ class BrokenStreams(unittest.TestCase):
         child.wait(timeout=TIMEOUT)
         errors = child.stderr.read()
         child.stderr.close()
-        self.assertEqual(child.returncode, 0, "ended by %s" % (
-            signal.Signals(-child.returncode).name if child.returncode < 0 else "status"))
+        self.assertEqual(
+            child.returncode,
+            0,
+            "ended by %s"
+            % (signal.Signals(-child.returncode).name if child.returncode < 0 else "status"),
+        )
         self.assertEqual(errors, b"")
 
 
@@ -108,8 +118,9 @@ class HostileReplies(unittest.TestCase):
                 result = run(reply)
                 self.assertEqual(result.returncode, 0)
                 header = b"I numeri primi tra 1 e " + str(limit).encode() + b" sono:\n"
-                self.assertEqual(result.stdout[:len(PROMPT) + 1 + len(header)],
-                                 PROMPT + b"\n" + header)
+                self.assertEqual(
+                    result.stdout[: len(PROMPT) + 1 + len(header)], PROMPT + b"\n" + header
+                )
                 self.assertEqual(result.stderr, error_output(error))
 
 

@@ -2,7 +2,8 @@
 
 import unittest
 
-from dialogue import error_output, piped_output, program, run_without_terminal
+from support.dialogue import error_output, piped_output
+from support.running import program, run_without_terminal
 
 
 class PipedReplies(unittest.TestCase):

@@ -8,9 +8,16 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import (CLOSING, PROMPT, TIMEOUT, error_output, piped_output, program,
-                      run_without_terminal, skip_unless, wait_for_wine_to_end, wait_until,
-                      windows_path)
+from support.dialogue import CLOSING, PROMPT, error_output, piped_output
+from support.running import (
+    TIMEOUT,
+    program,
+    run_without_terminal,
+    skip_unless,
+    wait_for_wine_to_end,
+    wait_until,
+    windows_path,
+)
 
 WINE = os.environ.get("WINE", "")
 # Writes input records that are not key presses into primi.exe's console.
@@ -79,16 +86,19 @@ class Console(unittest.TestCase):
         self.records_read = os.path.join(self.folder, "records_read")
 
     def tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True,
-                              timeout=TIMEOUT, check=check).stdout.decode()
+        return subprocess.run(
+            ["tmux", "-S", self.socket, *args], capture_output=True, timeout=TIMEOUT, check=check
+        ).stdout.decode()
 
     def start(self, *reply_keys):
         """Starts primi.exe in a new pane, waits for its prompt, sends the
         reply and waits for the closing message."""
         # Build paths have no spaces, and wine's start takes no quoted ones.
         beside = "start /b %s %s & %s" % (
-            windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read),
-            windows_path(WINE, program()))
+            windows_path(WINE, CONSOLE_RECORDS),
+            windows_path(WINE, self.records_read),
+            windows_path(WINE, program()),
+        )
         # Ctrl+C in the pane signals its whole process group: the shell
         # catches it rather than die, and wine still gets its default.
         shell = 'trap : INT; "$0" cmd /c "$1"; echo "primi ended with status $?"'
@@ -96,9 +106,26 @@ class Console(unittest.TestCase):
         self.tmux("kill-server", check=False)
         if os.path.exists(self.records_read):
             os.remove(self.records_read)
-        self.tmux("-f", os.devnull, "start-server", ";", "set-option", "-g", "remain-on-exit", "on",
-                  ";", "new-session", "-d", "-x", "80", "-y", "24", "-s", "primi",
-                  shlex.join(["sh", "-c", shell, WINE, beside]))
+        self.tmux(
+            "-f",
+            os.devnull,
+            "start-server",
+            ";",
+            "set-option",
+            "-g",
+            "remain-on-exit",
+            "on",
+            ";",
+            "new-session",
+            "-d",
+            "-x",
+            "80",
+            "-y",
+            "24",
+            "-s",
+            "primi",
+            shlex.join(["sh", "-c", shell, WINE, beside]),
+        )
         self.addCleanup(self.tmux, "kill-server", check=False)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
         self.tmux("send-keys", "-t", "primi", *reply_keys)
@@ -121,8 +148,10 @@ class Console(unittest.TestCase):
 
     def assert_still_waiting(self):
         """The wait has read every input record written to it, and goes on."""
-        self.wait_until("primi.exe reading the records or ending",
-                        lambda: os.path.exists(self.records_read) or ENDED.search(self.text()))
+        self.wait_until(
+            "primi.exe reading the records or ending",
+            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
+        )
         self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 
     def press_and_wait_for_the_end(self, key):
@@ -133,15 +162,22 @@ class Console(unittest.TestCase):
 
     def test_screen_of_the_reply_ten(self):
         self.start("10", "Enter")
-        self.assertEqual(self.screen(), [
-            PROMPT.decode() + "10",
-            "",
-            "I numeri primi tra 1 e 10 sono:",
-            "",
-            "1", "2", "3", "5", "7",
-            "",
-            CLOSING.decode(),
-        ])
+        self.assertEqual(
+            self.screen(),
+            [
+                PROMPT.decode() + "10",
+                "",
+                "I numeri primi tra 1 e 10 sono:",
+                "",
+                "1",
+                "2",
+                "3",
+                "5",
+                "7",
+                "",
+                CLOSING.decode(),
+            ],
+        )
         self.press_and_wait_for_the_end("x")
 
     def test_keys_that_end_the_wait(self):

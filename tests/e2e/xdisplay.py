@@ -9,7 +9,7 @@ import subprocess
 import tempfile
 import unittest
 
-from dialogue import TIMEOUT, wait_until
+from support.running import TIMEOUT, wait_until
 
 
 class Display:
@@ -17,8 +17,20 @@ class Display:
         read_end, write_end = os.pipe()
         # -displayfd: the server takes a free display number and says which.
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [
+                "Xvfb",
+                "-displayfd",
+                str(write_end),
+                "-screen",
+                "0",
+                "1024x768x24",
+                "-nolisten",
+                "tcp",
+            ],
+            pass_fds=[write_end],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
             number = numbers.readline().strip()
@@ -31,8 +43,13 @@ class Display:
         self.server.wait(timeout=TIMEOUT)
 
     def xdotool(self, *args):
-        return subprocess.run(["xdotool", *args], env=self.environment, capture_output=True,
-                              timeout=TIMEOUT, check=True).stdout.decode()
+        return subprocess.run(
+            ["xdotool", *args],
+            env=self.environment,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=True,
+        ).stdout.decode()
 
     def focus_window(self, *search):
         """Finds the visible window that xdotool's search terms name, once
@@ -53,8 +70,13 @@ class Display:
         self.xdotool("type", "--delay", str(delay_ms), text.replace("\n", "\r"))
 
     def screenshot(self, path):
-        subprocess.run(["import", "-window", "root", path], env=self.environment,
-                       capture_output=True, timeout=TIMEOUT, check=False)
+        subprocess.run(
+            ["import", "-window", "root", path],
+            env=self.environment,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
         return path if os.path.exists(path) else "(no screenshot: imagemagick is missing)"
 
 

@@ -7,14 +7,12 @@ where that is set."""
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from dialogue import piped_output, run_without_terminal, skip_unless  # noqa: E402
+from support.dialogue import piped_output
+from support.running import TIMEOUT, run_without_terminal, skip_unless
 
-TIMEOUT = 300
 DEB = os.environ.get("DEB")
 ARCHIVE = os.environ.get("ARCHIVE")
 ZIP = os.environ.get("ZIP")
@@ -69,9 +67,13 @@ class Unpacked(unittest.TestCase):
             self.assertTrue(words in text, "%r not in %s" % (words, path))
 
     def assert_manual_page_renders(self, path):
-        result = subprocess.run(["man", "--warnings", "-l", path], capture_output=True,
-                                env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"),
-                                timeout=TIMEOUT, check=True)
+        result = subprocess.run(
+            ["man", "--warnings", "-l", path],
+            capture_output=True,
+            env=dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80"),
+            timeout=TIMEOUT,
+            check=True,
+        )
         self.assertEqual(result.stderr, b"")
         self.assertIn(b"primi", result.stdout)
 
@@ -92,12 +94,24 @@ class DebianPackage(Unpacked):
             self.assertTrue(os.path.isfile(os.path.join(root, "usr/share/doc/primi", document)))
 
     def test_control_fields(self):
-        fields = {name: run("dpkg-deb", "-f", DEB, name).decode().strip() for name in
-                  ("Package", "Version", "Architecture", "Section", "Priority", "Maintainer",
-                   "Homepage", "Depends", "Description")}
+        fields = {
+            name: run("dpkg-deb", "-f", DEB, name).decode().strip()
+            for name in (
+                "Package",
+                "Version",
+                "Architecture",
+                "Section",
+                "Priority",
+                "Maintainer",
+                "Homepage",
+                "Depends",
+                "Description",
+            )
+        }
         self.assertEqual(fields["Package"], "primi")
-        self.assertEqual(os.path.basename(DEB),
-                         "primi_%s_%s.deb" % (fields["Version"], fields["Architecture"]))
+        self.assertEqual(
+            os.path.basename(DEB), "primi_%s_%s.deb" % (fields["Version"], fields["Architecture"])
+        )
         self.assertIn("libc6", fields["Depends"])
         self.assertIn("libstdc++6", fields["Depends"])
         for name, value in fields.items():
@@ -105,10 +119,15 @@ class DebianPackage(Unpacked):
                 self.assertTrue(value)
 
     def test_lintian_is_quiet(self):
-        result = subprocess.run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit",
-                                 DEB], capture_output=True, timeout=TIMEOUT, check=False)
-        tags = [line for line in result.stdout.decode().splitlines()
-                if line.startswith(("E:", "W:"))]
+        result = subprocess.run(
+            ["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", DEB],
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+        tags = [
+            line for line in result.stdout.decode().splitlines() if line.startswith(("E:", "W:"))
+        ]
         self.assertEqual(tags, [])
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
 
@@ -117,14 +136,21 @@ class DebianPackage(Unpacked):
 class PortableArchive(Unpacked):
     def test_static_program_with_its_manual_page(self):
         root = self.unpack("tar", "-xzf", ARCHIVE, "-C")
-        folder = os.path.join(root, os.path.basename(ARCHIVE)[:-len(".tar.gz")])
-        self.assertEqual(sorted(os.listdir(folder)),
-                         ["LICENSE", "README.md", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1",
-                          "primi.it.1"])
-        self.assert_notices(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
-                            [b"libc.a, from libc6-dev", b"; source package ",
-                             b"GNU Lesser General Public License", b"libstdc++.a, from libstdc++",
-                             b"GCC Runtime Library Exception"])
+        folder = os.path.join(root, os.path.basename(ARCHIVE)[: -len(".tar.gz")])
+        self.assertEqual(
+            sorted(os.listdir(folder)),
+            ["LICENSE", "README.md", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1", "primi.it.1"],
+        )
+        self.assert_notices(
+            os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+            [
+                b"libc.a, from libc6-dev",
+                b"; source package ",
+                b"GNU Lesser General Public License",
+                b"libstdc++.a, from libstdc++",
+                b"GCC Runtime Library Exception",
+            ],
+        )
         self.assertTrue(os.path.basename(folder).endswith("-linux-" + MACHINE))
         program = os.path.join(folder, "primi")
         description = self.assert_machine(program)
@@ -144,16 +170,25 @@ class PortableArchive(Unpacked):
 class WindowsZip(Unpacked):
     def test_static_program_and_readme(self):
         root = self.unpack("unzip", "-q", ZIP, "-d")
-        folder = os.path.join(root, os.path.basename(ZIP)[:-len(".zip")])
-        self.assertEqual(sorted(os.listdir(folder)),
-                         ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi.exe"])
-        self.assert_notices(os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
-                            [b"libstdc++.a, from g++-mingw-w64", b"GCC Runtime Library Exception",
-                             b"libwinpthread.a, from mingw-w64-x86-64-dev"])
+        folder = os.path.join(root, os.path.basename(ZIP)[: -len(".zip")])
+        self.assertEqual(
+            sorted(os.listdir(folder)),
+            ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi.exe"],
+        )
+        self.assert_notices(
+            os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+            [
+                b"libstdc++.a, from g++-mingw-w64",
+                b"GCC Runtime Library Exception",
+                b"libwinpthread.a, from mingw-w64-x86-64-dev",
+            ],
+        )
         program = os.path.join(folder, "primi.exe")
-        imports = [line.split(b":")[1].strip().lower()
-                   for line in run("x86_64-w64-mingw32-objdump", "-p", program).splitlines()
-                   if b"DLL Name:" in line]
+        imports = [
+            line.split(b":")[1].strip().lower()
+            for line in run("x86_64-w64-mingw32-objdump", "-p", program).splitlines()
+            if b"DLL Name:" in line
+        ]
         for runtime in (b"libstdc++-6.dll", b"libgcc_s_seh-1.dll", b"libwinpthread-1.dll"):
             self.assertNotIn(runtime, imports)
         self.assertIn(b"kernel32.dll", imports)
@@ -170,10 +205,16 @@ class WindowsZip(Unpacked):
 class SourceTarball(Unpacked):
     def test_sources_alone_in_one_folder(self):
         root = self.unpack("tar", "-xJf", SOURCE, "-C")
-        self.assertEqual(os.listdir(root), [os.path.basename(SOURCE)[:-len(".tar.xz")]])
+        self.assertEqual(os.listdir(root), [os.path.basename(SOURCE)[: -len(".tar.xz")]])
         folder = os.path.join(root, os.listdir(root)[0])
-        for name in ("CMakeLists.txt", "CMakePresets.json", "LICENSE", "src/main.cpp",
-                     "packaging/changelog", ".ci/run"):
+        for name in (
+            "CMakeLists.txt",
+            "CMakePresets.json",
+            "LICENSE",
+            "src/main.cpp",
+            "packaging/changelog",
+            ".ci/run",
+        ):
             self.assertTrue(os.path.isfile(os.path.join(folder, name)), name)
         for name in ("build", ".git"):
             self.assertFalse(os.path.exists(os.path.join(folder, name)), name)
@@ -187,8 +228,13 @@ class Checksums(unittest.TestCase):
         with open(os.path.join(folder, "SHA256SUMS")) as sums:
             listed = [line.split("  ", 1)[1].rstrip("\n") for line in sums]
         self.assertEqual(listed, sorted(os.path.basename(path) for path in files))
-        subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder,
-                       capture_output=True, timeout=TIMEOUT, check=True)
+        subprocess.run(
+            ["sha256sum", "--check", "--strict", "SHA256SUMS"],
+            cwd=folder,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=True,
+        )
 
 
 @skip_unless(shutil.which("minisign"), "needs minisign (apt-get install minisign)")
@@ -215,17 +261,31 @@ class SignedChecksums(unittest.TestCase):
         copy = tempfile.mkdtemp(dir=self.folder)
         for name in self.names:
             shutil.copy(os.path.join(self.made, name), copy)
-        subprocess.run([self.SIGN_SUMS, copy, self.public_key], capture_output=True,
-                       env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
-                       timeout=TIMEOUT, check=True)
+        subprocess.run(
+            [self.SIGN_SUMS, copy, self.public_key],
+            capture_output=True,
+            env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
+            timeout=TIMEOUT,
+            check=True,
+        )
         return copy
 
     def check(self, folder):
         """The README's two commands; whether both passed."""
-        signature = subprocess.run(["minisign", "-V", "-p", self.public_key, "-m", "SHA256SUMS"],
-                                   cwd=folder, capture_output=True, timeout=TIMEOUT, check=False)
-        sums = subprocess.run(["sha256sum", "--check", "--strict", "SHA256SUMS"], cwd=folder,
-                              capture_output=True, timeout=TIMEOUT, check=False)
+        signature = subprocess.run(
+            ["minisign", "-V", "-p", self.public_key, "-m", "SHA256SUMS"],
+            cwd=folder,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+        sums = subprocess.run(
+            ["sha256sum", "--check", "--strict", "SHA256SUMS"],
+            cwd=folder,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
         return signature.returncode == 0 and sums.returncode == 0
 
     def test_signature_holds_and_one_changed_byte_breaks_it(self):
@@ -243,15 +303,23 @@ class SignedChecksums(unittest.TestCase):
     def test_a_key_that_is_not_the_projects_fails_before_publishing(self):
         copy = tempfile.mkdtemp(dir=self.folder)
         shutil.copy(os.path.join(self.made, "SHA256SUMS"), copy)
-        result = subprocess.run([self.SIGN_SUMS, copy], capture_output=True,
-                                env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
-                                timeout=TIMEOUT, check=False)
+        result = subprocess.run(
+            [self.SIGN_SUMS, copy],
+            capture_output=True,
+            env=dict(os.environ, MINISIGN_SECRET_KEY=self.secret_key),
+            timeout=TIMEOUT,
+            check=False,
+        )
         self.assertNotEqual(result.returncode, 0)
 
     def test_signing_without_a_key_fails(self):
-        result = subprocess.run([self.SIGN_SUMS, self.folder], capture_output=True,
-                                env=dict(os.environ, MINISIGN_SECRET_KEY=""), timeout=TIMEOUT,
-                                check=False)
+        result = subprocess.run(
+            [self.SIGN_SUMS, self.folder],
+            capture_output=True,
+            env=dict(os.environ, MINISIGN_SECRET_KEY=""),
+            timeout=TIMEOUT,
+            check=False,
+        )
         self.assertNotEqual(result.returncode, 0)
         self.assertIn(b"MINISIGN_SECRET_KEY is empty", result.stderr)
 

@@ -14,58 +14,89 @@ import sys
 import tempfile
 import unittest
 
+from support.running import BUILD_TIMEOUT
+
 SOURCE = os.environ.get("SOURCE")
-TIMEOUT = 1200
 # This machine's packages, another machine's archive (big-endian, and
 # cross-built), and the Windows zip. -DBUILD_TESTING=OFF: only what is packed.
 PRESETS = ["package", "linux-s390x", "package-windows"]
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 # Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
 # which a job container (Docker's default capabilities) does not have.
-OTHER_HOST_NAME = AS_ROOT and subprocess.run(["unshare", "--uts", "true"], capture_output=True,
-                                             check=False).returncode == 0
+OTHER_HOST_NAME = (
+    AS_ROOT
+    and subprocess.run(["unshare", "--uts", "true"], capture_output=True, check=False).returncode
+    == 0
+)
 # Conditions that differ between the two builds: each gets its own.
 CONDITIONS = [
     {"umask": 0o022, "TZ": "UTC", "LC_ALL": "C.UTF-8", "user": None, "host": None},
-    {"umask": 0o077, "TZ": "Pacific/Kiritimati", "LC_ALL": "fr_CH.UTF-8", "user": 4242,
-     "host": "another-builder"},
+    {
+        "umask": 0o077,
+        "TZ": "Pacific/Kiritimati",
+        "LC_ALL": "fr_CH.UTF-8",
+        "user": 4242,
+        "host": "another-builder",
+    },
 ]
 
 
 def release_files(folder):
     """The release files that a build left in its folder, by name."""
-    return {name: os.path.join(folder, name) for name in os.listdir(folder)
-            if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip")) or name == "SHA256SUMS"}
+    return {
+        name: os.path.join(folder, name)
+        for name in os.listdir(folder)
+        if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip")) or name == "SHA256SUMS"
+    }
 
 
 def build(sources, conditions, preset):
     """Builds preset's release files in sources under conditions, and returns them."""
-    commands = " && ".join([
-        "cmake --preset %s -DBUILD_TESTING=OFF" % preset,
-        "cmake --build --preset %s" % preset,
-        "cpack --preset %s" % preset,
-    ])
-    environment = {"PATH": os.environ["PATH"], "HOME": sources, "TZ": conditions["TZ"],
-                   "LC_ALL": conditions["LC_ALL"]}
+    commands = " && ".join(
+        [
+            "cmake --preset %s -DBUILD_TESTING=OFF" % preset,
+            "cmake --build --preset %s" % preset,
+            "cpack --preset %s" % preset,
+        ]
+    )
+    environment = {
+        "PATH": os.environ["PATH"],
+        "HOME": sources,
+        "TZ": conditions["TZ"],
+        "LC_ALL": conditions["LC_ALL"],
+    }
     command = ["sh", "-c", "umask %03o && %s" % (conditions["umask"], commands)]
     if AS_ROOT and conditions["user"]:
         uid = str(conditions["user"])
         environment.update(USER="builder%s" % uid, LOGNAME="builder%s" % uid)
         command = ["setpriv", "--reuid", uid, "--regid", uid, "--clear-groups"] + command
     if OTHER_HOST_NAME and conditions["host"]:
-        command = ["unshare", "--uts", "sh", "-c", 'hostname "$0" && exec "$@"',
-                   conditions["host"]] + command
-    result = subprocess.run(command, cwd=sources, env=environment, capture_output=True,
-                            timeout=TIMEOUT, check=False)
+        command = [
+            "unshare",
+            "--uts",
+            "sh",
+            "-c",
+            'hostname "$0" && exec "$@"',
+            conditions["host"],
+        ] + command
+    result = subprocess.run(
+        command,
+        cwd=sources,
+        env=environment,
+        capture_output=True,
+        timeout=BUILD_TIMEOUT,
+        check=False,
+    )
     if result.returncode != 0:
-        raise AssertionError("%s failed:\n%s%s" % (preset, result.stdout.decode(),
-                                                    result.stderr.decode()))
+        raise AssertionError(
+            "%s failed:\n%s%s" % (preset, result.stdout.decode(), result.stderr.decode())
+        )
     return release_files(os.path.join(sources, "build", preset))
 
 
 def unpack_sources(into):
     os.makedirs(into)
-    subprocess.run(["tar", "-xJf", SOURCE, "-C", into], check=True, timeout=TIMEOUT)
+    subprocess.run(["tar", "-xJf", SOURCE, "-C", into], check=True, timeout=BUILD_TIMEOUT)
     (top,) = os.listdir(into)
     return os.path.join(into, top)
 
@@ -86,22 +117,31 @@ class Reproducible(unittest.TestCase):
                     continue
             report = "diffoscope is not installed (apt-get install diffoscope-minimal)"
             if shutil.which("diffoscope"):
-                report = subprocess.run(["diffoscope", "--text", "-", expected[name], made[name]],
-                                        capture_output=True, timeout=TIMEOUT,
-                                        check=False).stdout.decode(errors="replace")
+                report = subprocess.run(
+                    ["diffoscope", "--text", "-", expected[name], made[name]],
+                    capture_output=True,
+                    timeout=BUILD_TIMEOUT,
+                    check=False,
+                ).stdout.decode(errors="replace")
             self.fail("%s: %s differs\n%s" % (what, name, report))
 
     def test_two_builds_under_different_conditions_are_equal(self):
         if not AS_ROOT:
             print("left out: another user and host name, which need root", file=sys.stderr)
         elif not OTHER_HOST_NAME:
-            print("left out: another host name, since unshare --uts is not allowed here "
-                  "(it needs CAP_SYS_ADMIN)", file=sys.stderr)
+            print(
+                "left out: another host name, since unshare --uts is not allowed here "
+                "(it needs CAP_SYS_ADMIN)",
+                file=sys.stderr,
+            )
         first = unpack_sources(os.path.join(self.folder, "a"))
         second = unpack_sources(os.path.join(self.folder, "somewhere", "else", "b"))
         if AS_ROOT:
-            subprocess.run(["chown", "-R", "%d:%d" % ((CONDITIONS[1]["user"],) * 2),
-                            os.path.dirname(second)], check=True, timeout=TIMEOUT)
+            subprocess.run(
+                ["chown", "-R", "%d:%d" % ((CONDITIONS[1]["user"],) * 2), os.path.dirname(second)],
+                check=True,
+                timeout=BUILD_TIMEOUT,
+            )
         made_from_git = release_files(os.path.dirname(SOURCE))
         for preset in PRESETS:
             with self.subTest(preset=preset):

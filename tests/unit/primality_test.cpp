@@ -1,4 +1,4 @@
-#include "prime_test.hpp"
+#include "primality.hpp"
 
 #include <cstdint>
 #include <gtest/gtest.h>

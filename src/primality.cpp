@@ -1,4 +1,4 @@
-#include "prime_test.hpp"
+#include "primality.hpp"
 
 bool has_no_divisor_below(std::int32_t candidate)
 {

@@ -7,7 +7,7 @@ import re
 import subprocess
 import unittest
 
-from dialogue import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
+from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
 
@@ -59,10 +59,19 @@ class ConsoleWindow(KeyboardTest):
         environment = dict(cls.display.environment, WINEDEBUG="-all,trace+console")
         with open(cls.trace, "wb") as trace:
             cls.console = subprocess.Popen(
-                ["wineconsole", "cmd", "/c", windows_path(WINE, driver),
-                 windows_path(WINE, program()), windows_path(WINE, cls.folder),
-                 windows_path(WINE, WAIT_FOR_FILE)],
-                env=environment, stdout=subprocess.DEVNULL, stderr=trace)
+                [
+                    "wineconsole",
+                    "cmd",
+                    "/c",
+                    windows_path(WINE, driver),
+                    windows_path(WINE, program()),
+                    windows_path(WINE, cls.folder),
+                    windows_path(WINE, WAIT_FOR_FILE),
+                ],
+                env=environment,
+                stdout=subprocess.DEVNULL,
+                stderr=trace,
+            )
         cls.addClassCleanup(wait_for_wine_to_end)
         cls.addClassCleanup(cls.end_the_driver)
         cls.display.focus_window("--name", r"cmd\.exe")
@@ -95,7 +104,7 @@ class ConsoleWindow(KeyboardTest):
         """Where the wait of a run begins in the trace, once it waits."""
         traced = cls.traced()
         starts = [match.end() for match in RAW_MODE_SET.finditer(traced)]
-        if len(starts) > run and READ_WAITING in traced[starts[run]:]:
+        if len(starts) > run and READ_WAITING in traced[starts[run] :]:
             return starts[run]
         return None
 
@@ -111,8 +120,10 @@ class ConsoleWindow(KeyboardTest):
     def assert_still_waiting(self, run, start, key_events):
         """The wait has read as many input records as key events were sent
         since it began, and goes on."""
-        wait_until("primi.exe reading %d key events" % key_events,
-                   lambda: self.traced()[start:].count(RECORD_READ) >= key_events)
+        wait_until(
+            "primi.exe reading %d key events" % key_events,
+            lambda: self.traced()[start:].count(RECORD_READ) >= key_events,
+        )
         self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
         self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")
 
@@ -125,8 +136,10 @@ class ConsoleWindow(KeyboardTest):
         before = len(self.traced())
         self.display.type(typed, delay_ms=1)
         # A press and a release for each key.
-        wait_until("the keys typed reaching the console",
-                   lambda: self.traced()[before:].count(RECORD_WRITTEN) >= 2 * len(typed))
+        wait_until(
+            "the keys typed reaching the console",
+            lambda: self.traced()[before:].count(RECORD_WRITTEN) >= 2 * len(typed),
+        )
         with open(self.file(run, "go"), "w"):
             pass
         self.assertEqual(self.read(run, "rest"), "[end of the line]")
@@ -150,14 +163,19 @@ class ConsoleWindow(KeyboardTest):
             self.check_the_end(run, type_ahead="1\nxyz\n")
             run, start = self.start_run(reply_typed=True)
             # A press and a release for each key.
-            self.assertGreaterEqual(self.traced()[before:start].count(RECORD_WRITTEN),
-                                    2 * len("end of the line\n1\nxyz\n"),
-                                    "the keys typed ahead came after the wait began")
+            self.assertGreaterEqual(
+                self.traced()[before:start].count(RECORD_WRITTEN),
+                2 * len("end of the line\n1\nxyz\n"),
+                "the keys typed ahead came after the wait began",
+            )
             # Had they been left, the wait would have read them before it
             # first found nothing to read.
             traced = self.traced()
-            self.assertNotIn(RECORD_READ, traced[start:traced.index(READ_WAITING, start)],
-                             "the wait read keys typed ahead")
+            self.assertNotIn(
+                RECORD_READ,
+                traced[start : traced.index(READ_WAITING, start)],
+                "the wait read keys typed ahead",
+            )
             self.assert_still_waiting(run, start, 0)
             self.display.press("a")
             self.check_the_end(run)

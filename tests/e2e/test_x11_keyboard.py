@@ -8,7 +8,7 @@ import termios
 import time
 import unittest
 
-from dialogue import program, wait_until
+from support.running import program, wait_until
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
 
@@ -48,7 +48,10 @@ def programs_under(terminal_pid):
     for entry in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open("/proc/%s/comm" % entry) as comm:
-                if comm.read().strip() == "primi" and parent_of(parent_of(int(entry))) == terminal_pid:
+                if (
+                    comm.read().strip() == "primi"
+                    and parent_of(parent_of(int(entry))) == terminal_pid
+                ):
                     found.append(int(entry))
         except (FileNotFoundError, ProcessLookupError):
             continue
@@ -73,8 +76,11 @@ class RealTerminal(KeyboardTest):
         super().setUpClass()
         environment = dict(cls.display.environment, LANG="C.UTF-8", LC_ALL="C.UTF-8")
         cls.terminal = subprocess.Popen(
-            TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()], env=environment,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()],
+            env=environment,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         cls.addClassCleanup(cls.terminal.wait)
         cls.addClassCleanup(cls.terminal.kill)
         cls.display.focus_window("--pid", str(cls.terminal.pid))

@@ -10,7 +10,8 @@ import unittest
 
 import pexpect
 
-from dialogue import CLOSING, PROMPT, TIMEOUT, listing, program, wait_until
+from support.dialogue import CLOSING, PROMPT, listing
+from support.running import TIMEOUT, program, wait_until
 from keys import KEYS
 
 # A library that makes poll() answer for terminals as macOS's does.
@@ -28,20 +29,31 @@ def no_core_dumps():
 
 
 def spawn(command, *args, preexec_fn=no_core_dumps, env=None):
-    return pexpect.spawn(command, list(args), timeout=TIMEOUT,
-                         env=env or {"PATH": os.environ["PATH"]}, preexec_fn=preexec_fn)
+    return pexpect.spawn(
+        command,
+        list(args),
+        timeout=TIMEOUT,
+        env=env or {"PATH": os.environ["PATH"]},
+        preexec_fn=preexec_fn,
+    )
 
 
 def process_state(pid):
     """The state letter that ps shows, T for stopped."""
-    return subprocess.run(["ps", "-o", "stat=", "-p", str(pid)], capture_output=True,
-                          check=True, timeout=TIMEOUT).stdout.decode().strip()[:1]
+    return (
+        subprocess.run(
+            ["ps", "-o", "stat=", "-p", str(pid)], capture_output=True, check=True, timeout=TIMEOUT
+        )
+        .stdout.decode()
+        .strip()[:1]
+    )
 
 
 def child_process_of(parent):
     """The one process whose parent is parent."""
-    children = subprocess.run(["pgrep", "-P", str(parent)], capture_output=True, check=False,
-                              timeout=TIMEOUT).stdout.split()
+    children = subprocess.run(
+        ["pgrep", "-P", str(parent)], capture_output=True, check=False, timeout=TIMEOUT
+    ).stdout.split()
     if len(children) != 1:
         raise AssertionError("process %d has children %r" % (parent, children))
     return int(children[0])
@@ -52,10 +64,32 @@ def child_process_of(parent):
 # SIGRTMIN - 2 is one the target's C library keeps for itself, which the
 # program cannot catch: under an emulator that one is not tried.
 ENDING_SIGNALS = [
-    getattr(signal, name) for name in (
-        "SIGHUP", "SIGINT", "SIGQUIT", "SIGTERM", "SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM",
-        "SIGPROF", "SIGXCPU", "SIGXFSZ", "SIGIO", "SIGPWR", "SIGSTKFLT", "SIGABRT", "SIGSEGV",
-        "SIGBUS", "SIGFPE", "SIGILL", "SIGSYS", "SIGTRAP", "SIGRTMIN", "SIGRTMAX")
+    getattr(signal, name)
+    for name in (
+        "SIGHUP",
+        "SIGINT",
+        "SIGQUIT",
+        "SIGTERM",
+        "SIGUSR1",
+        "SIGUSR2",
+        "SIGALRM",
+        "SIGVTALRM",
+        "SIGPROF",
+        "SIGXCPU",
+        "SIGXFSZ",
+        "SIGIO",
+        "SIGPWR",
+        "SIGSTKFLT",
+        "SIGABRT",
+        "SIGSEGV",
+        "SIGBUS",
+        "SIGFPE",
+        "SIGILL",
+        "SIGSYS",
+        "SIGTRAP",
+        "SIGRTMIN",
+        "SIGRTMAX",
+    )
     if hasattr(signal, name) and not (name == "SIGRTMIN" and os.environ.get("EMULATED"))
 ]
 
@@ -66,8 +100,9 @@ def local_flags(child):
 
 def wait_for_raw_mode(child):
     """Returns once the program has switched the terminal for the key wait."""
-    wait_until("the terminal leaving line input",
-               lambda: not local_flags(child) & termios.ICANON, TIMEOUT)
+    wait_until(
+        "the terminal leaving line input", lambda: not local_flags(child) & termios.ICANON, TIMEOUT
+    )
 
 
 def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
@@ -106,8 +141,9 @@ class Screen(unittest.TestCase):
         self.assertEqual(child.before, b"")
         child.send(b"10\r")
         child.expect_exact(CLOSING)
-        self.assertEqual(child.before + child.after,
-                         b"10\r\n\r\n" + terminal_listing(10, [1, 2, 3, 5, 7]))
+        self.assertEqual(
+            child.before + child.after, b"10\r\n\r\n" + terminal_listing(10, [1, 2, 3, 5, 7])
+        )
         # The closing message is on screen while the program still waits.
         wait_for_raw_mode(child)
         self.assertTrue(child.isalive())
@@ -118,8 +154,9 @@ class Screen(unittest.TestCase):
     def test_standard_input_from_a_pipe(self):
         child = spawn("sh", "-c", 'printf "10\\n" | "$0"', program())
         child.expect_exact(CLOSING)
-        self.assertEqual(child.before + child.after,
-                         PROMPT + b"\r\n" + terminal_listing(10, [1, 2, 3, 5, 7]))
+        self.assertEqual(
+            child.before + child.after, PROMPT + b"\r\n" + terminal_listing(10, [1, 2, 3, 5, 7])
+        )
         wait_for_raw_mode(child)
         press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
@@ -151,8 +188,13 @@ class KeyWait(unittest.TestCase):
     def run_shell_after(self, send_key, preload=""):
         """Runs primi, then lets the shell read one line from the same terminal,
         so anything the key left behind shows up in that line."""
-        child = spawn("sh", "-c", 'LD_PRELOAD="$1" "$0"; echo "status $?"; IFS= read -r rest;'
-                      ' echo "rest=[$rest]"', program(), preload)
+        child = spawn(
+            "sh",
+            "-c",
+            'LD_PRELOAD="$1" "$0"; echo "status $?"; IFS= read -r rest;' ' echo "rest=[$rest]"',
+            program(),
+            preload,
+        )
         child.expect_exact(PROMPT)
         child.send(b"1\r")
         child.expect_exact(CLOSING)
@@ -191,6 +233,7 @@ class KeyWait(unittest.TestCase):
         for first, rest in self.KEYS_IN_PIECES:
             for preload in ("", POLL_LIKE_MACOS):
                 with self.subTest(key=first + rest, preload=preload):
+
                     def send_in_pieces(child, first=first, rest=rest):
                         child.send(first)
                         time.sleep(0.02)
@@ -225,8 +268,9 @@ class KeyWait(unittest.TestCase):
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_lone_escape_where_poll_serves_no_terminal(self):
-        status, left_behind = self.run_shell_after(lambda child: child.send(b"\x1b"),
-                                                   POLL_LIKE_MACOS)
+        status, left_behind = self.run_shell_after(
+            lambda child: child.send(b"\x1b"), POLL_LIKE_MACOS
+        )
         self.assertEqual(status, 0)
         self.assertEqual(left_behind, b"end")
 
@@ -262,8 +306,16 @@ class KeyWait(unittest.TestCase):
         # Spawned straight into a new terminal, the program's process group
         # is orphaned: the kernel does not stop it, so the stop signals give
         # the terminal back and take it again at once.
-        for sig in (signal.SIGPIPE, signal.SIGWINCH, signal.SIGCHLD, signal.SIGURG, signal.SIGCONT,
-                    signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU):
+        for sig in (
+            signal.SIGPIPE,
+            signal.SIGWINCH,
+            signal.SIGCHLD,
+            signal.SIGURG,
+            signal.SIGCONT,
+            signal.SIGTSTP,
+            signal.SIGTTIN,
+            signal.SIGTTOU,
+        ):
             with self.subTest(signal=sig.name):
                 child, mode_before = waiting_for_key()
                 child.kill(sig)
@@ -298,14 +350,23 @@ class KeyWait(unittest.TestCase):
     def test_failing_terminal_ends_the_wait(self):
         # Each failure as only a broken terminal gives it; the wait ends at
         # once, without a key, and the terminal keeps or gets back its mode.
-        for call, sig in (("tcgetattr:1", None), ("tcsetattr:1", None), ("pselect:1", None),
-                          # Raw mode again after a stop (orphaned, so the
-                          # program is continued at once).
-                          ("tcsetattr:3", signal.SIGTSTP)):
+        for call, sig in (
+            ("tcgetattr:1", None),
+            ("tcsetattr:1", None),
+            ("pselect:1", None),
+            # Raw mode again after a stop (orphaned, so the
+            # program is continued at once).
+            ("tcsetattr:3", signal.SIGTSTP),
+        ):
             with self.subTest(call=call):
-                child = spawn(program(), env={"PATH": os.environ["PATH"],
-                                              "LD_PRELOAD": FAILING_TERMINAL_CALLS,
-                                              "FAIL_CALL": call})
+                child = spawn(
+                    program(),
+                    env={
+                        "PATH": os.environ["PATH"],
+                        "LD_PRELOAD": FAILING_TERMINAL_CALLS,
+                        "FAIL_CALL": call,
+                    },
+                )
                 child.expect_exact(PROMPT)
                 mode_before = termios.tcgetattr(child.child_fd)
                 child.send(b"1\r")
@@ -334,8 +395,9 @@ class JobControl(unittest.TestCase):
     def start_in_shell(self, shell, settings=b""):
         """Runs primi as a job of shell, with settings of the environment
         for it alone, and returns once it waits for its key."""
-        self.shell = spawn(*self.SHELLS[shell], env={"PATH": os.environ["PATH"],
-                                                     "PS1": self.SHELL_PROMPT.decode()})
+        self.shell = spawn(
+            *self.SHELLS[shell], env={"PATH": os.environ["PATH"], "PS1": self.SHELL_PROMPT.decode()}
+        )
         self.addCleanup(self.shell.terminate, force=True)
         self.shell.expect_exact(self.SHELL_PROMPT)
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
@@ -380,8 +442,9 @@ class JobControl(unittest.TestCase):
                 self.start_in_shell(shell)
                 for sig in (signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU, signal.SIGTSTP):
                     self.stop(sig)
-                    self.assertEqual(termios.tcgetattr(self.shell.child_fd),
-                                     self.mode_at_the_shell, sig.name)
+                    self.assertEqual(
+                        termios.tcgetattr(self.shell.child_fd), self.mode_at_the_shell, sig.name
+                    )
                     self.continue_in_the_foreground()
                 self.press_key_and_check_the_end()
 
@@ -420,8 +483,9 @@ class JobControl(unittest.TestCase):
                 self.command(b"bg")
                 # Any stop or end, then which one: a stop for reading the
                 # terminal, or an end, fails at once and says so.
-                jobs = wait_until("the job stopping or ending in the background",
-                                  self.job_unless_running)
+                jobs = wait_until(
+                    "the job stopping or ending in the background", self.job_unless_running
+                )
                 self.assertIn(b"Stopped (tty output)", jobs)
                 self.assertEqual(process_state(self.pid), "T")
                 self.assertEqual(termios.tcgetattr(self.shell.child_fd), mode_of_the_shell)

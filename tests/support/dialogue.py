@@ -1,0 +1,35 @@
+"""What primi writes, for the tests to compare with."""
+
+PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
+CLOSING = b"Premi un tasto per uscire del programma..."
+
+ERRORS = {
+    "no_number": b"primi: la risposta non contiene un numero intero; il limite vale 0",
+    "out_of_range": b"primi: il numero non sta tra -2147483648 e 2147483647; il limite vale 0",
+    "no_input": b"primi: nessun numero in ingresso; il limite vale 0",
+}
+
+
+def error_output(error, newline=b"\n"):
+    """What standard error holds for an error name, or for None."""
+    return ERRORS[error] + newline if error else b""
+
+
+def listing(header, numbers, newline=b"\n"):
+    """The dialogue's output after the prompt and its line end."""
+    lines = b"".join(str(n).encode() + newline for n in numbers)
+    return (
+        b"I numeri primi tra 1 e "
+        + str(header).encode()
+        + b" sono:"
+        + newline
+        + newline
+        + lines
+        + newline
+        + CLOSING
+    )
+
+
+def piped_output(header, numbers, newline=b"\n"):
+    """All of standard output when the reply is not echoed."""
+    return PROMPT + newline + listing(header, numbers, newline)

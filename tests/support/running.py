@@ -1,0 +1,72 @@
+"""Running primi and the tools around it, waiting for a state, and the one
+time-out policy of the tests."""
+
+import os
+import subprocess
+import time
+import unittest
+
+# How long any wait or command of the tests may take before it fails: far
+# more than the slowest step takes on two loaded cores, so that only a fault
+# reaches it. A whole build of the release files is bounded by BUILD_TIMEOUT.
+TIMEOUT = 120
+BUILD_TIMEOUT = 10 * TIMEOUT
+
+
+def program():
+    """The program under test, as the build tells it."""
+    return os.environ["PRIMI"]
+
+
+def run_without_terminal(command, reply=b""):
+    """Runs command with the reply on a pipe, in a new session: with no
+    controlling terminal or console, the key wait ends at once instead of
+    waiting on the terminal that runs the tests."""
+    return subprocess.run(
+        command,
+        input=reply,
+        capture_output=True,
+        start_new_session=True,
+        timeout=TIMEOUT,
+        check=False,
+    )
+
+
+def wait_until(what, done, timeout=TIMEOUT):
+    """Waits for done() to give something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while not (result := done()):
+        if time.monotonic() > deadline:
+            raise AssertionError("%s never happened" % what)
+        time.sleep(0.02)
+    return result
+
+
+def skip_unless(condition, reason):
+    """unittest.skipUnless, except where every tier must run, as in CI: there
+    a missing tool fails the tests instead of skipping them."""
+    if condition or os.environ.get("PRIMI_REQUIRE_EVERY_TIER") != "1":
+        return unittest.skipUnless(condition, reason)
+
+    def fail_every_test(cls):
+        cls.setUp = lambda self: self.fail("cannot run: " + reason)
+        return cls
+
+    return fail_every_test
+
+
+def windows_path(wine, path):
+    """The path as a Windows program under wine names it."""
+    return (
+        subprocess.run(
+            [wine, "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT
+        )
+        .stdout.decode()
+        .strip()
+    )
+
+
+def wait_for_wine_to_end():
+    """Waits for the wine server of the prefix that the environment names to
+    exit, which it does once every program of the prefix has ended."""
+    subprocess.run(["wineserver", "-w"], timeout=TIMEOUT, check=True)
