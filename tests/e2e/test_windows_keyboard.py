@@ -5,6 +5,7 @@ key-up input records of a Windows console."""
 import os
 import re
 import subprocess
+import sys
 import unittest
 
 from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
@@ -20,11 +21,14 @@ WAIT_FOR_FILE = os.environ["WAIT_FOR_FILE"]
 # back. A redirection written first keeps "0>" from naming a handle. Before
 # it reads that line it waits for the file RUN.go, which the test makes once
 # all it typed is in the console's input. Once the file stop is there, the
-# driver ends after the run in progress.
+# driver ends after the run in progress. Now and then wine's cmd fails to
+# create the process (it then says "Can't recognize" and sets 9009): primi.exe
+# never ran, so it is started again, and the test says how often.
 DRIVER = r"""@echo off
 set run=0
 :again
 %1
+if errorlevel 9009 (>>"%~2\failed_starts" echo %run%& goto again)
 >"%~2\%run%.status" echo %errorlevel%
 if exist "%~2\stop" exit /b 0
 %3 "%~2\%run%.go"
@@ -89,6 +93,14 @@ class ConsoleWindow(KeyboardTest):
             wait_until("the last key wait", lambda: cls.start_of_the_wait(run))
             cls.display.press("a")
             cls.console.wait(timeout=TIMEOUT)
+            failed_starts = os.path.join(cls.folder, "failed_starts")
+            if os.path.exists(failed_starts):
+                with open(failed_starts) as runs:
+                    print(
+                        "wine's cmd failed to start primi.exe, and started it again, "
+                        "in runs %s" % " ".join(runs.read().split()),
+                        file=sys.stderr,
+                    )
         except BaseException:
             # The driver is lost: end every program of the prefix after all.
             subprocess.run(["wineserver", "-k"], check=False, timeout=TIMEOUT)
