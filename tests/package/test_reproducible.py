@@ -18,8 +18,16 @@ from support.running import BUILD_TIMEOUT
 
 SOURCE = os.environ.get("SOURCE")
 # This machine's packages, another machine's archive (big-endian, and
-# cross-built), and the Windows zip. -DBUILD_TESTING=OFF: only what is packed.
-PRESETS = ["package", "linux-s390x", "package-windows"]
+# cross-built), and the Windows zip, with the programs each needs and their
+# packages. -DBUILD_TESTING=OFF: only what is packed.
+PRESETS = {
+    "package": ([], ""),
+    "linux-s390x": (
+        ["s390x-linux-gnu-g++", "qemu-s390x-static"],
+        "g++-s390x-linux-gnu qemu-user-static",
+    ),
+    "package-windows": (["x86_64-w64-mingw32-g++-posix"], "g++-mingw-w64-x86-64"),
+}
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 # Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
 # which a job container (Docker's default capabilities) does not have.
@@ -143,8 +151,14 @@ class Reproducible(unittest.TestCase):
                 timeout=BUILD_TIMEOUT,
             )
         made_from_git = release_files(os.path.dirname(SOURCE))
-        for preset in PRESETS:
+        for preset, (programs, packages) in PRESETS.items():
             with self.subTest(preset=preset):
+                missing = [name for name in programs if not shutil.which(name)]
+                if missing:
+                    reason = "needs %s (apt-get install %s)" % (" and ".join(missing), packages)
+                    if os.environ.get("PRIMI_REQUIRE_EVERY_TIER") == "1":
+                        self.fail("cannot run: " + reason)
+                    self.skipTest(reason)
                 made_first = build(first, CONDITIONS[0], preset)
                 if preset == "package":
                     self.assert_same(made_from_git, made_first, "package from git and tarball")
