@@ -221,6 +221,15 @@ class SourceTarball(Unpacked):
         self.assertTrue(os.access(os.path.join(folder, ".ci/run"), os.X_OK))
 
 
+@unittest.skipUnless(SOURCE, "no source tarball in this build")
+@skip_unless(shutil.which("reuse"), "needs reuse (apt-get install reuse)")
+class SourceLicences(Unpacked):
+    def test_every_file_says_its_licence(self):
+        root = self.unpack("tar", "-xJf", SOURCE, "-C")
+        (top,) = os.listdir(root)
+        run("reuse", "--root", os.path.join(root, top), "lint")
+
+
 class Checksums(unittest.TestCase):
     def test_sha256sums_covers_every_file(self):
         files = [path for path in (DEB, ARCHIVE, ZIP, SOURCE) if path]
