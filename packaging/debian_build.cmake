@@ -29,5 +29,13 @@ foreach(kind IN ITEMS CPPFLAGS CXXFLAGS LDFLAGS)
     OUTPUT_VARIABLE debian_${kind} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
+# On top of them: glibc's stronger fortification (level 3 also checks
+# sizes known only at run time), libstdc++'s bounds checks, and stack clash
+# protection on the machines for which GCC 12 has it.
+string(REPLACE "-D_FORTIFY_SOURCE=2" "-D_FORTIFY_SOURCE=3" debian_CPPFLAGS "${debian_CPPFLAGS}")
+string(APPEND debian_CPPFLAGS " -D_GLIBCXX_ASSERTIONS")
+if(PRIMI_DEBIAN_ARCH MATCHES "^(amd64|i386|arm64|ppc64el|s390x)$")
+  string(APPEND debian_CXXFLAGS " -fstack-clash-protection")
+endif()
 string(APPEND CMAKE_CXX_FLAGS " ${debian_CPPFLAGS} ${debian_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")

@@ -20,6 +20,8 @@ SOURCE = os.environ.get("SOURCE")
 WINE = os.environ.get("WINE", "")
 EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
+# A copy into a small buffer, built and linked as the release's programs are.
+OVERFLOWING_COPY = os.environ.get("OVERFLOWING_COPY")
 # What file(1) says of a program for each machine that uname -m names: its
 # byte order and its machine.
 FILE_MACHINES = {
@@ -228,6 +230,30 @@ class SourceLicences(Unpacked):
         root = self.unpack("tar", "-xJf", SOURCE, "-C")
         (top,) = os.listdir(root)
         run("reuse", "--root", os.path.join(root, top), "lint")
+
+
+@unittest.skipUnless(OVERFLOWING_COPY, "no overflowing copy in this build")
+class Hardening(unittest.TestCase):
+    """The release's protection is in its programs, not only in its flags:
+    a write past a buffer aborts, where the program runs (natively, under
+    qemu, under wine)."""
+
+    def copy(self, argument):
+        runner = [WINE] if WINE else EMULATOR
+        return subprocess.run(
+            [*runner, OVERFLOWING_COPY, argument],
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+
+    def test_a_write_past_the_buffer_aborts(self):
+        fits = self.copy("1234567")
+        self.assertEqual((fits.returncode, fits.stdout.strip()), (0, b"1234567"))
+        overflows = self.copy("x" * 64)
+        self.assertNotEqual(overflows.returncode, 0)
+        self.assertIn(b"buffer overflow detected", overflows.stderr)
+        self.assertNotIn(b"x" * 64, overflows.stdout)
 
 
 class Checksums(unittest.TestCase):
