@@ -252,8 +252,10 @@ class Hardening(unittest.TestCase):
         self.assertEqual((fits.returncode, fits.stdout.strip()), (0, b"1234567"))
         overflows = self.copy("x" * 64)
         self.assertNotEqual(overflows.returncode, 0)
-        self.assertIn(b"buffer overflow detected", overflows.stderr)
         self.assertNotIn(b"x" * 64, overflows.stdout)
+        # glibc says why; MinGW's libssp traps without a word.
+        if not WINE:
+            self.assertIn(b"*** buffer overflow detected ***", overflows.stderr)
 
 
 class Checksums(unittest.TestCase):
