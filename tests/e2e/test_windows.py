@@ -106,25 +106,11 @@ class Console(unittest.TestCase):
         self.tmux("kill-server", check=False)
         if os.path.exists(self.records_read):
             os.remove(self.records_read)
+        pane_command = shlex.join(["sh", "-c", shell, WINE, beside])
+        pane = ["-x", "80", "-y", "24", "-s", "primi", pane_command]
+        keep_dead_panes = ["set-option", "-g", "remain-on-exit", "on"]
         self.tmux(
-            "-f",
-            os.devnull,
-            "start-server",
-            ";",
-            "set-option",
-            "-g",
-            "remain-on-exit",
-            "on",
-            ";",
-            "new-session",
-            "-d",
-            "-x",
-            "80",
-            "-y",
-            "24",
-            "-s",
-            "primi",
-            shlex.join(["sh", "-c", shell, WINE, beside]),
+            "-f", os.devnull, "start-server", ";", *keep_dead_panes, ";", "new-session", "-d", *pane
         )
         self.addCleanup(self.tmux, "kill-server", check=False)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
