@@ -182,7 +182,11 @@ class WindowsZip(Unpacked):
             [
                 b"libstdc++.a, from g++-mingw-w64",
                 b"GCC Runtime Library Exception",
+                b"libssp.a, from gcc-mingw-w64-x86-64",
                 b"libwinpthread.a, from mingw-w64-x86-64-dev",
+                # From the same package, each named all the same.
+                b"libmingw32.a, from mingw-w64-x86-64-dev",
+                b"libmingwex.a, from mingw-w64-x86-64-dev",
             ],
         )
         program = os.path.join(folder, "primi.exe")
