@@ -11,12 +11,14 @@ time zone, locale or folder.
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
     release_files.py source SOURCE_DIR OUT.tar.xz
+    release_files.py sbom VERSION COMPONENTS.json RELEASE_FILE OUT.cdx.json
     release_files.py sums FILE...
 """
 
 import gzip
 import hashlib
 import io
+import json
 import lzma
 import os
 import shutil
@@ -26,6 +28,7 @@ import sys
 import tarfile
 import tempfile
 import time
+import uuid
 import zipfile
 
 EPOCH = int(os.environ["SOURCE_DATE_EPOCH"])
@@ -180,6 +183,110 @@ def write_source(source_dir, out):
         file.write(lzma.compress(tar.getvalue(), preset=9))
 
 
+# The licence of each Debian source package whose libraries a program
+# carries, as an SPDX expression: the main licence of the parts linked in.
+# The notices beside the program give each library's copyright file whole.
+GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
+LICENCES = {
+    "glibc": "LGPL-2.1-or-later",
+    # The cross glibc's start files, in a program that uses the system's glibc.
+    "cross-toolchain-base": "LGPL-2.1-or-later",
+    "cross-toolchain-base-ports": "LGPL-2.1-or-later",
+    "gcc-12": GCC_RUNTIME,
+    "gcc-12-cross": GCC_RUNTIME,
+    "gcc-12-cross-ports": GCC_RUNTIME,
+    "gcc-mingw-w64": GCC_RUNTIME,
+    "mingw-w64": "ZPL-2.1 AND MIT AND BSD-3-Clause",
+}
+
+
+def deb_dependencies(path):
+    """The Depends field of a Debian package, one entry a package."""
+    depends = subprocess.run(
+        ["dpkg-deb", "-f", path, "Depends"], check=True, capture_output=True, text=True
+    ).stdout
+    return [entry.strip() for entry in depends.split(",") if entry.strip()]
+
+
+def write_sbom(version, components_path, release_file, out):
+    """A CycloneDX 1.5 bill of materials of release_file: primi itself, each
+    library linked into its program, as the link's map named them, and, for
+    a Debian package, the packages it depends on. Its serial number is
+    derived from the file's name, and its time is SOURCE_DATE_EPOCH."""
+    with open(components_path) as file:
+        linked = json.load(file)
+    name = os.path.basename(release_file)
+    components = []
+    for library in linked:
+        properties = [
+            {"name": "primi:linked", "value": "statically"},
+            {"name": "debian:package", "value": library["package"]},
+            {
+                "name": "debian:source",
+                "value": "%s %s" % (library["source"], library["source_version"]),
+            },
+        ]
+        if library["built_using"]:
+            properties.append({"name": "debian:built-using", "value": library["built_using"]})
+        package, _, architecture = library["package"].partition(":")
+        purl = "pkg:deb/debian/%s@%s" % (package, library["version"].replace("+", "%2B"))
+        if architecture:
+            purl += "?arch=" + architecture
+        components.append(
+            {
+                "type": "library",
+                "bom-ref": library["library"],
+                "name": library["library"],
+                "version": library["version"],
+                "licenses": [{"expression": LICENCES[library["source"]]}],
+                "purl": purl,
+                "properties": properties,
+            }
+        )
+    if name.endswith(".deb"):
+        for dependency in deb_dependencies(release_file):
+            package = dependency.split()[0]
+            components.append(
+                {
+                    "type": "library",
+                    "bom-ref": "depends:" + package,
+                    "name": package,
+                    "purl": "pkg:deb/debian/" + package,
+                    "properties": [
+                        {"name": "primi:linked", "value": "dynamically"},
+                        {"name": "debian:depends", "value": dependency},
+                    ],
+                }
+            )
+    bom = {
+        "bomFormat": "CycloneDX",
+        "specVersion": "1.5",
+        "serialNumber": uuid.uuid5(uuid.NAMESPACE_URL, "primi:" + name).urn,
+        "version": 1,
+        "metadata": {
+            "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(EPOCH)),
+            "component": {
+                "type": "application",
+                "bom-ref": "primi",
+                "name": "primi",
+                "version": version,
+                "description": "Lists the primes up to a limit",
+                "licenses": [{"license": {"id": "MIT"}}],
+                "purl": "pkg:generic/primi@" + version,
+                "properties": [{"name": "primi:release-file", "value": name}],
+            },
+        },
+        "components": components,
+        "dependencies": [
+            {"ref": "primi", "dependsOn": [component["bom-ref"] for component in components]}
+        ]
+        + [{"ref": component["bom-ref"]} for component in components],
+    }
+    with open(out, "w") as file:
+        json.dump(bom, file, indent=2, sort_keys=True)
+        file.write("\n")
+
+
 def write_sums(files):
     """SHA256SUMS beside the files, as sha256sum -c reads it."""
     folder = os.path.dirname(os.path.abspath(files[0]))
@@ -196,6 +303,8 @@ def main(kind, *args):
     writers = {"deb": write_deb, "tar.gz": write_tar_gz, "zip": write_zip, "source": write_source}
     if kind == "sums":
         write_sums(list(args))
+    elif kind == "sbom":
+        write_sbom(*args)
     else:
         writers[kind](*args)
 

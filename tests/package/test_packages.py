@@ -2,9 +2,12 @@
 temporary folder, and the program in it runs the piped dialogue byte for
 byte. DEB and ARCHIVE name the Linux packages, built for MACHINE and run
 under EMULATOR where that is set; ZIP names the Windows one, run under WINE
-where that is set."""
+where that is set. Each has its bill of materials beside it; GLIBC_SOURCE
+names the sources of the glibc that the static programs carry."""
 
+import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +20,10 @@ DEB = os.environ.get("DEB")
 ARCHIVE = os.environ.get("ARCHIVE")
 ZIP = os.environ.get("ZIP")
 SOURCE = os.environ.get("SOURCE")
+# Whether the sources of glibc come with this build's files.
+WITH_GLIBC_SOURCE = os.environ.get("GLIBC_SOURCE") == "1"
+# Whether the archive's program carries glibc, or uses the system's.
+STATIC_GLIBC = os.environ.get("STATIC_GLIBC") == "1"
 WINE = os.environ.get("WINE", "")
 EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
@@ -37,6 +44,35 @@ FILE_MACHINES = {
 
 def run(*command):
     return subprocess.run(command, capture_output=True, timeout=TIMEOUT, check=True).stdout
+
+
+def program_files():
+    """The release files with a program in them, of this build."""
+    return [path for path in (DEB, ARCHIVE, ZIP) if path]
+
+
+def release_files():
+    """Every release file of this build, bills of materials included."""
+    programs = program_files()
+    return (
+        programs
+        + [path + ".cdx.json" for path in programs]
+        + [path for path in (SOURCE, glibc_source()) if path]
+    )
+
+
+def glibc_source():
+    """Debian's package of the sources of glibc, where this build has it."""
+    if not WITH_GLIBC_SOURCE:
+        return None
+    return os.path.join(os.path.dirname(ARCHIVE), "glibc-source_%s_all.deb" % debian_glibc())
+
+
+def debian_glibc():
+    """The version of Debian's glibc on this machine, which multiarch
+    installs for every architecture alike."""
+    architecture = run("dpkg", "--print-architecture").decode().strip()
+    return run("dpkg-query", "-W", "-f=${source:Version}", "libc6-dev:" + architecture).decode()
 
 
 class Unpacked(unittest.TestCase):
@@ -143,25 +179,58 @@ class PortableArchive(Unpacked):
             sorted(os.listdir(folder)),
             ["LICENSE", "README.md", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1", "primi.it.1"],
         )
+        notices = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
         self.assert_notices(
-            os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+            notices,
             [
-                b"libc.a, from libc6-dev",
-                b"; source package ",
-                b"GNU Lesser General Public License",
                 b"libstdc++.a, from libstdc++",
                 b"GCC Runtime Library Exception",
+                b"Rebuild: unpack primi-",
+                b"Relink with a library of your own",
             ],
         )
         self.assertTrue(os.path.basename(folder).endswith("-linux-" + MACHINE))
         program = os.path.join(folder, "primi")
         description = self.assert_machine(program)
-        # A static PIE, where the C library makes one, is loaded at a random
-        # address; file(1) calls it static-pie.
-        if os.environ.get("STATIC_PIE"):
-            self.assertIn("static-pie linked", description)
+        if STATIC_GLIBC:
+            # Debian's glibc of today, for this machine through multiarch,
+            # whose sources the release holds, never the cross compiler's.
+            glibc = debian_glibc().encode()
+            self.assert_notices(
+                notices,
+                [
+                    b"libc.a, from libc6-dev:",
+                    b"; source package glibc " + glibc + b"\n",
+                    b"GNU Lesser General Public License",
+                    b"glibc-source_" + glibc + b"_all.deb",
+                ],
+            )
+            with open(notices, "rb") as text:
+                self.assertNotIn(b"cross-toolchain-base", text.read())
+            # A static PIE, where the C library makes one, is loaded at a
+            # random address; file(1) calls it static-pie.
+            if os.environ.get("STATIC_PIE"):
+                self.assertIn("static-pie linked", description)
+            else:
+                self.assertIn("statically linked", description)
         else:
-            self.assertIn("statically linked", description)
+            # It needs the system's glibc and nothing else.
+            with open(notices, "rb") as text:
+                self.assertNotIn(b"libc.a", text.read())
+            self.assertIn("dynamically linked", description)
+            needed = [
+                line.split(b"[")[1].rstrip(b"]")
+                for line in run("readelf", "-d", program).splitlines()
+                if b"(NEEDED)" in line
+            ]
+            self.assertIn(b"libc.so.6", needed)
+            # The README promises it runs with glibc 2.36 or newer.
+            versions = re.findall(rb"GLIBC_(\d+)\.(\d+)", run("readelf", "-V", program))
+            self.assertLessEqual(
+                max((int(major), int(minor)) for major, minor in versions), (2, 36)
+            )
+            for library in needed:
+                self.assertRegex(library, rb"^(libc\.so\.6|libm\.so\.6|ld-linux-.*\.so\.1)$")
         self.assert_dialogue(EMULATOR + [program])
         for page in ("primi.1", "primi.it.1"):
             with self.subTest(page=page):
@@ -183,8 +252,9 @@ class WindowsZip(Unpacked):
                 b"libstdc++.a, from g++-mingw-w64",
                 b"GCC Runtime Library Exception",
                 b"libssp.a, from gcc-mingw-w64-x86-64",
-                b"libwinpthread.a, from mingw-w64-x86-64-dev",
-                # From the same package, each named all the same.
+                # winpthreads, and the runtime, each named, though they
+                # come from the same package.
+                b"libpthread.a, from mingw-w64-x86-64-dev",
                 b"libmingw32.a, from mingw-w64-x86-64-dev",
                 b"libmingwex.a, from mingw-w64-x86-64-dev",
             ],
@@ -262,9 +332,87 @@ class Hardening(unittest.TestCase):
             self.assertIn(b"*** buffer overflow detected ***", overflows.stderr)
 
 
+@unittest.skipUnless(WITH_GLIBC_SOURCE, "no glibc sources in this build")
+class GlibcSources(unittest.TestCase):
+    def test_debian_sources_of_the_glibc_linked_in(self):
+        fields = run("dpkg-deb", "-f", glibc_source(), "Package", "Version").decode()
+        self.assertEqual(fields, "Package: glibc-source\nVersion: %s\n" % debian_glibc())
+        contents = run("dpkg-deb", "-c", glibc_source()).decode()
+        for path in ("./usr/src/glibc/glibc-2.36.tar.xz", "./usr/src/glibc/debian/patches/series"):
+            self.assertIn(" " + path + "\n", contents)
+
+
+@skip_unless(shutil.which("npm"), "needs npm (apt-get install npm)")
+class BillsOfMaterials(unittest.TestCase):
+    """Each program's release file has a CycloneDX bill of materials beside
+    it, which CycloneDX's own library finds valid against the published
+    schema, pinned with its dependencies by package-lock.json."""
+
+    CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom")
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        for name in ("package.json", "package-lock.json", "validate.js"):
+            shutil.copy(os.path.join(cls.CHECKER, name), cls.folder)
+        subprocess.run(
+            ["npm", "ci", "--omit=optional", "--ignore-scripts", "--no-audit", "--no-fund"],
+            cwd=cls.folder,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=True,
+        )
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def validate(self, path):
+        return subprocess.run(
+            ["node", "validate.js", path],
+            cwd=self.folder,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+
+    def test_each_is_valid_and_names_what_is_linked(self):
+        for release_file in program_files():
+            with self.subTest(file=os.path.basename(release_file)):
+                path = release_file + ".cdx.json"
+                result = self.validate(path)
+                self.assertEqual(result.returncode, 0, result.stdout.decode())
+                with open(path) as file:
+                    bom = json.load(file)
+                primi = bom["metadata"]["component"]
+                self.assertEqual(primi["licenses"], [{"license": {"id": "MIT"}}])
+                self.assertIn(
+                    "_%s_" % primi["version"], os.path.basename(release_file).replace("-", "_")
+                )
+                names = {component["name"]: component for component in bom["components"]}
+                if release_file == DEB:
+                    self.assertIn("libc6", names)
+                    self.assertIn("libstdc++6", names)
+                else:
+                    self.assertIn("GCC-exception-3.1", json.dumps(names["libstdc++.a"]))
+                if release_file == ARCHIVE and STATIC_GLIBC:
+                    self.assertIn("glibc " + debian_glibc(), json.dumps(names["libc.a"]))
+
+    def test_a_file_off_the_schema_fails(self):
+        with open(program_files()[0] + ".cdx.json") as file:
+            bom = json.load(file)
+        bom["components"][0]["type"] = "program"
+        broken = os.path.join(self.folder, "broken.cdx.json")
+        with open(broken, "w") as file:
+            json.dump(bom, file)
+        result = self.validate(broken)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"must be equal to one of the allowed values", result.stdout)
+
+
 class Checksums(unittest.TestCase):
     def test_sha256sums_covers_every_file(self):
-        files = [path for path in (DEB, ARCHIVE, ZIP, SOURCE) if path]
+        files = release_files()
         folder = os.path.dirname(files[0])
         with open(os.path.join(folder, "SHA256SUMS")) as sums:
             listed = [line.split("  ", 1)[1].rstrip("\n") for line in sums]
@@ -294,7 +442,7 @@ class SignedChecksums(unittest.TestCase):
         run("minisign", "-G", "-W", "-p", self.public_key, "-s", secret_key)
         with open(secret_key) as key:
             self.secret_key = key.read()
-        files = [path for path in (DEB, ARCHIVE, ZIP, SOURCE) if path]
+        files = release_files()
         self.made = os.path.dirname(files[0])
         self.names = [os.path.basename(path) for path in files] + ["SHA256SUMS"]
 

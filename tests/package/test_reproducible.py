@@ -54,7 +54,8 @@ def release_files(folder):
     return {
         name: os.path.join(folder, name)
         for name in os.listdir(folder)
-        if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip")) or name == "SHA256SUMS"
+        if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip", ".cdx.json"))
+        or name == "SHA256SUMS"
     }
 
 
