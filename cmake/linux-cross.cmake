@@ -71,11 +71,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # qemu names most machines as GNU does, but x86's 32-bit one i386 and POWER
-# ppc; -L is where it finds the target's dynamic loader and libraries.
+# ppc; -L is where it finds the target's dynamic loader and libraries. A
+# program linked with the multiarch glibc runs with it too, from the system's
+# own folders (with libstdc++6:ARCH), for loader and library to match.
 string(REGEX REPLACE "^i[3-6]86$" "i386" qemu_machine ${CMAKE_SYSTEM_PROCESSOR})
 string(REPLACE "powerpc" "ppc" qemu_machine ${qemu_machine})
 find_program(QEMU NAMES qemu-${qemu_machine}-static qemu-${qemu_machine})
 if(NOT QEMU)
   message(FATAL_ERROR "qemu-${qemu_machine}-static not found: apt-get install qemu-user-static")
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU} -L ${target_root})
+if(PRIMI_STATIC_GLIBC)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU})
+else()
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU} -L ${target_root})
+endif()
