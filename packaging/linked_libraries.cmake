@@ -13,7 +13,9 @@
 # Taken from the link itself, the notices name every library once, and only
 # those the program was made of.
 cmake_minimum_required(VERSION 3.25)
-file(STRINGS ${MAP} lines)
+# Only the lines that name a library: the rest may hold brackets and
+# semicolons, which a CMake list would take for its own.
+file(STRINGS ${MAP} lines REGEX "^(/[^(]+[.]a[(]|LOAD /)")
 
 # The libraries in the order the link loaded them: the archives that gave
 # members, and the start files, all outside the build.
