@@ -99,9 +99,7 @@ class Console(unittest.TestCase):
             windows_path(WINE, self.records_read),
             windows_path(WINE, program()),
         )
-        # Ctrl+C in the pane signals its whole process group: the shell
-        # catches it rather than die, and wine still gets its default.
-        shell = 'trap : INT; "$0" cmd /c "$1"; echo "primi ended with status $?"'
+        shell = '"$0" cmd /c "$1"; echo "primi ended with status $?"'
         # The pane of an earlier start in the same test, and its file.
         self.tmux("kill-server", check=False)
         if os.path.exists(self.records_read):
@@ -168,8 +166,13 @@ class Console(unittest.TestCase):
 
     def test_keys_that_end_the_wait(self):
         # Esc is left out: wine's console holds a lone ESC byte from the
-        # terminal as the possible start of a sequence.
-        for key in ("Enter", "C-c", "Up", "PageDown", "F5", "F12"):
+        # terminal as the possible start of a sequence. So is Ctrl+C, which
+        # a terminal never hands wine as a key: it is the terminal's SIGINT
+        # to every process of the pane, cmd.exe's too, whose Ctrl+C handling
+        # at times ends it twice and gets it killed (status 137); and
+        # without the signal, wine's console takes the byte for the end of
+        # input. test_windows_keyboard presses Ctrl+C as a key.
+        for key in ("Enter", "Up", "PageDown", "F5", "F12"):
             with self.subTest(key=key):
                 self.start("1", "Enter")
                 self.press_and_wait_for_the_end(key)
