@@ -4,7 +4,7 @@
 "use strict";
 
 const fs = require("fs");
-const { Spec, Validation } = require("@cyclonedx/cyclonedx-library");
+const { Validation } = require("@cyclonedx/cyclonedx-library");
 
 async function main(paths) {
   let failed = false;
