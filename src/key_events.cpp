@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr char escape = '\x1b';
+constexpr char escape_byte = '\x1b';
 
 // The length of a UTF-8 character from its first byte; anything that cannot
 // start a longer character counts as one byte.
@@ -44,7 +44,7 @@ bool key_bytes_incomplete(std::string_view bytes)
     if (bytes.empty()) {
         return true;
     }
-    if (bytes.front() == escape) {
+    if (bytes.front() == escape_byte) {
         // ESC alone may be the Esc key or the start of a sequence; only the
         // absence of more bytes tells them apart.
         if (bytes.size() == 1) {
@@ -70,7 +70,9 @@ bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char cha
         return true;
     }
     using namespace virtual_key;
-    return (virtual_key_code >= page_up && virtual_key_code <= down) ||
+    return virtual_key_code == backspace || virtual_key_code == tab ||
+           virtual_key_code == enter || virtual_key_code == escape ||
+           (virtual_key_code >= space && virtual_key_code <= down) ||
            virtual_key_code == insert || virtual_key_code == del ||
            (virtual_key_code >= f1 && virtual_key_code <= f12);
 }

@@ -13,9 +13,15 @@
 // leaving it for the shell.
 bool key_bytes_incomplete(std::string_view bytes);
 
-// Windows virtual-key codes of the keys that end the wait without yielding
-// a character.
+// Windows virtual-key codes of the keys that end the wait even when their
+// event carries no character: a console host may leave the character out
+// of a key it does not translate, as wine's does for Esc from a terminal.
 namespace virtual_key {
+constexpr std::uint16_t backspace = 0x08;
+constexpr std::uint16_t tab = 0x09;
+constexpr std::uint16_t enter = 0x0D;
+constexpr std::uint16_t escape = 0x1B;
+constexpr std::uint16_t space = 0x20;
 constexpr std::uint16_t page_up = 0x21;
 constexpr std::uint16_t page_down = 0x22;
 constexpr std::uint16_t end = 0x23;
@@ -31,6 +37,7 @@ constexpr std::uint16_t f12 = 0x7B;
 } // namespace virtual_key
 
 // Whether one key event of the Windows console ends the wait: a press that
-// yields a character, or a press of a cursor, editing or function key.
-// Releases, and Shift, Ctrl, Alt or a lock key alone, do not.
+// yields a character, or a press of Esc, Enter, Tab, Backspace, Space or a
+// cursor, editing or function key. Releases, and Shift, Ctrl, Alt or a lock
+// key alone, do not.
 bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char character);

@@ -74,6 +74,13 @@ const KeyEvent events[] = {
     {"backspace", true, 0x08, '\b', true},
     {"tab", true, 0x09, '\t', true},
     {"ctrl_c", true, 0x43, '\x03', true},
+    // A console host may give these without their character: wine's does
+    // for Esc from a terminal.
+    {"space_without_character", true, 0x20, '\0', true},
+    {"enter_without_character", true, 0x0D, '\0', true},
+    {"escape_without_character", true, 0x1B, '\0', true},
+    {"backspace_without_character", true, 0x08, '\0', true},
+    {"tab_without_character", true, 0x09, '\0', true},
     {"page_up", true, 0x21, '\0', true},
     {"page_down", true, 0x22, '\0', true},
     {"end", true, 0x23, '\0', true},
@@ -93,9 +100,11 @@ const KeyEvent events[] = {
     {"num_lock", true, 0x90, '\0', false},
     {"scroll_lock", true, 0x91, '\0', false},
     {"f13", true, 0x7C, '\0', false},
+    {"left_windows", true, 0x5B, '\0', false},
     {"letter_released", false, 0x41, 'a', false},
     {"enter_released", false, 0x0D, '\r', false},
     {"f1_released", false, 0x70, '\0', false},
+    {"escape_released", false, 0x1B, '\0', false},
 };
 INSTANTIATE_TEST_SUITE_P(Events, KeyEventEndsWait, testing::ValuesIn(events),
                          [](const testing::TestParamInfo<KeyEvent>& event) {
