@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import CLOSING, PROMPT, error_output, piped_output
+from support.dialogue import CLOSING, PROMPT, console_screen, error_output, piped_output
 from support.running import (
     TIMEOUT,
     program,
@@ -146,33 +146,17 @@ class Console(unittest.TestCase):
 
     def test_screen_of_the_reply_ten(self):
         self.start("10", "Enter")
-        self.assertEqual(
-            self.screen(),
-            [
-                PROMPT.decode() + "10",
-                "",
-                "I numeri primi tra 1 e 10 sono:",
-                "",
-                "1",
-                "2",
-                "3",
-                "5",
-                "7",
-                "",
-                CLOSING.decode(),
-            ],
-        )
+        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press_and_wait_for_the_end("x")
 
     def test_keys_that_end_the_wait(self):
-        # Esc is left out: wine's console holds a lone ESC byte from the
-        # terminal as the possible start of a sequence. So is Ctrl+C, which
-        # a terminal never hands wine as a key: it is the terminal's SIGINT
-        # to every process of the pane, cmd.exe's too, whose Ctrl+C handling
-        # at times ends it twice and gets it killed (status 137); and
-        # without the signal, wine's console takes the byte for the end of
-        # input. test_windows_keyboard presses Ctrl+C as a key.
-        for key in ("Enter", "Up", "PageDown", "F5", "F12"):
+        # Ctrl+C is left out: a terminal never hands wine the byte as a
+        # key. It is the terminal's SIGINT to every process of the pane,
+        # cmd.exe's too, whose Ctrl+C handling at times ends it twice and
+        # gets it killed (status 137); and without the signal, wine's console
+        # takes the byte for the end of input. test_windows_keyboard presses
+        # Ctrl+C as a key. Esc comes as a key record without a character.
+        for key in ("Enter", "Escape", "Up", "PageDown", "F5", "F12"):
             with self.subTest(key=key):
                 self.start("1", "Enter")
                 self.press_and_wait_for_the_end(key)

@@ -33,3 +33,17 @@ def listing(header, numbers, newline=b"\n"):
 def piped_output(header, numbers, newline=b"\n"):
     """All of standard output when the reply is not echoed."""
     return PROMPT + newline + listing(header, numbers, newline)
+
+
+def console_screen(reply, header, numbers):
+    """The lines of a console's screen, blanks at their ends left out, once
+    the reply has been typed and echoed and the closing message shown."""
+    return [
+        (PROMPT + reply).decode(),
+        "",
+        "I numeri primi tra 1 e %d sono:" % header,
+        "",
+        *(str(n) for n in numbers),
+        "",
+        CLOSING.decode(),
+    ]

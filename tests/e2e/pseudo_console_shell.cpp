@@ -1,0 +1,77 @@
+// Runs inside the pseudo-console as a shell does: starts primi.exe with the
+// console's own input and screen as its standard handles (a program started
+// straight from the host would take the host's pipes), and beside it the
+// program that writes input records once the key wait is ready. Once
+// primi.exe has ended, it writes on the screen primi.exe's status and the
+// console input's mode before primi.exe and after it.
+//
+//   pseudo_console_shell PRIMI CONSOLE_RECORDS RECORDS_READ_FILE
+#include <cstdio>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+HANDLE open_console(const char* name, SECURITY_ATTRIBUTES& inheritable)
+{
+    return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       &inheritable, OPEN_EXISTING, 0, nullptr);
+}
+
+bool start(std::string line, HANDLE input, HANDLE screen, PROCESS_INFORMATION& process)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = screen;
+    startup.hStdError = screen;
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process) == FALSE) {
+        return false;
+    }
+    CloseHandle(process.hThread);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        return 2;
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE input = open_console("CONIN$", inheritable);
+    HANDLE screen = open_console("CONOUT$", inheritable);
+    DWORD mode_before = 0;
+    if (GetConsoleMode(input, &mode_before) == FALSE) {
+        return 3;
+    }
+    PROCESS_INFORMATION primi{};
+    PROCESS_INFORMATION records{};
+    if (!start(std::string("\"") + argv[1] + "\"", input, screen, primi) ||
+        !start(std::string("\"") + argv[2] + "\" \"" + argv[3] + "\"", input, screen, records)) {
+        return 4;
+    }
+    WaitForSingleObject(primi.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(primi.hProcess, &status);
+    DWORD mode_after = 0;
+    GetConsoleMode(input, &mode_after);
+    // A wait that ended early leaves the records program waiting for a mode
+    // 0 that never comes, or for records that are never read.
+    TerminateProcess(records.hProcess, 1);
+    WaitForSingleObject(records.hProcess, INFINITE);
+
+    char ended[128];
+    const int length =
+        std::snprintf(ended, sizeof ended,
+                      "\r\nprimi ended with status %lu, input mode %#lx before "
+                      "and %#lx after\r\n",
+                      static_cast<unsigned long>(status), static_cast<unsigned long>(mode_before),
+                      static_cast<unsigned long>(mode_after));
+    DWORD written = 0;
+    WriteConsoleA(screen, ended, static_cast<DWORD>(length), &written, nullptr);
+    return 0;
+}

@@ -1,0 +1,197 @@
+"""primi.exe in a pseudo-console, where Windows Terminal, VS Code's terminal
+and OpenSSH's server host console programs: each key goes in as the VT bytes
+a terminal sends for it, the console host turns them into input records,
+and the screen comes back as VT, drawn here by pyte.
+
+pseudo_console_host makes the pseudo-console and relays its input and
+output; pseudo_console_shell runs in it as a shell would, starts primi.exe
+and console_records beside it, and once primi.exe has ended writes its
+status and the console input's mode before and after it. console_records
+makes a file once the wait has read the records it wrote after the mode
+became 0: from then on the wait is known to be reading."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from support.dialogue import CLOSING, PROMPT, console_screen
+from support.running import (
+    TIMEOUT,
+    program,
+    skip_unless,
+    wait_for_wine_to_end,
+    wait_until,
+    windows_path,
+)
+from keys import KEYS
+
+try:
+    import pyte
+except ImportError:
+    pyte = None
+
+WINE = os.environ.get("WINE", "")
+HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
+SHELL = os.environ.get("PSEUDO_CONSOLE_SHELL", "")
+CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
+
+ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and (\w+) after")
+# What the host is told when the console asks for win32-input-mode, in which
+# a terminal sends every key press and release, modifiers alone too.
+WIN32_INPUT_MODE = b"\x1b[?9001h"
+# xterm's sequence for a window resized to 30 rows by 100 columns, which
+# pseudo_console_host takes as its own and answers on standard error.
+RESIZE = b"\x1b[8;30;100t"
+NOT_IMPLEMENTED = "ResizePseudoConsole: 0x80004001"
+
+CTRL_C_ENDS_THE_CONSOLE = (
+    "wine's console host ends the whole console on byte 3, so Ctrl+C cannot be pressed as a key"
+)
+NO_WIN32_INPUT_MODE = (
+    "wine's console host neither asks for win32-input-mode (ESC [ ? 9001 h) nor reads it,"
+    " so Shift, Ctrl, Alt or a lock key alone cannot reach a program through it"
+)
+NO_RESIZE = "wine does not implement ResizePseudoConsole"
+
+
+def setUpModule():
+    # A wine server still serving an earlier test's programs would serve
+    # these too, with that test's environment.
+    wait_for_wine_to_end()
+
+
+def tearDownModule():
+    wait_for_wine_to_end()
+
+
+def end_the_host(host):
+    # Its job object ends every program it started with it.
+    if host.poll() is None:
+        host.kill()
+    host.wait(timeout=TIMEOUT)
+    host.stdin.close()
+    host.stdout.close()
+
+
+@skip_unless(WINE and pyte, "needs wine and pyte (apt-get install wine python3-pyte)")
+class PseudoConsole(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.records_read = os.path.join(self.folder, "records_read")
+        self.errors = os.path.join(self.folder, "host_errors")
+
+    def start(self, reply):
+        """Starts primi.exe in a new pseudo-console, waits for its prompt and
+        types the reply."""
+        command = [WINE, HOST, SHELL, windows_path(WINE, program())]
+        command += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
+        # The file of an earlier start in the same test.
+        if os.path.exists(self.records_read):
+            os.remove(self.records_read)
+        with open(self.errors, "wb") as errors:
+            self.host = subprocess.Popen(
+                command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors
+            )
+        self.addCleanup(end_the_host, self.host)
+        os.set_blocking(self.host.stdout.fileno(), False)
+        self.output = b""
+        self.screen = pyte.Screen(80, 24)
+        self.stream = pyte.ByteStream(self.screen)
+        self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
+        self.type(reply)
+
+    def type(self, data):
+        self.host.stdin.write(data)
+        self.host.stdin.flush()
+
+    def lines(self):
+        """The screen as text, read from all the host has written so far."""
+        try:
+            while data := os.read(self.host.stdout.fileno(), 65536):
+                self.output += data
+                self.stream.feed(data)
+        except BlockingIOError:
+            pass
+        lines = [line.rstrip() for line in self.screen.display]
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def wait_until(self, what, done):
+        try:
+            return wait_until(what, done)
+        except AssertionError as failure:
+            raise AssertionError("%s; the screen: %r" % (failure, self.lines())) from failure
+
+    def assert_still_waiting(self):
+        """The wait has read every input record written to it, and goes on."""
+        self.wait_until(
+            "primi.exe reading the records or ending",
+            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
+        )
+        self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
+
+    def press_and_check_the_end(self, key):
+        self.assert_still_waiting()
+        self.type(key)
+        ended = self.wait_until("the end of primi.exe", lambda: ENDED.search(self.text()))
+        status, mode_before, mode_after = ended.groups()
+        self.assertEqual(status, "0")
+        self.assertNotEqual(int(mode_before, 16), 0)
+        self.assertEqual(mode_after, mode_before, "the input mode was not restored")
+        self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
+
+    def test_screen_of_the_reply_ten(self):
+        self.start(b"10\r")
+        self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
+        self.assertEqual(self.lines(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
+        self.press_and_check_the_end(b"x")
+
+    def test_keys_that_end_the_wait(self):
+        for name, key, _ in KEYS:
+            with self.subTest(key=name):
+                if name == "ctrl_c":
+                    self.skipTest(CTRL_C_ENDS_THE_CONSOLE)
+                self.start(b"1\r")
+                self.press_and_check_the_end(key)
+
+    def test_keys_typed_ahead_with_the_reply_do_not_end_the_wait(self):
+        self.start(b"1\rxyz\r")
+        self.press_and_check_the_end(b"x")
+
+    def test_keys_typed_during_the_listing_do_not_end_the_wait(self):
+        self.start(b"20000\r")
+        self.wait_until("the header", lambda: "I numeri primi tra 1 e 20000" in self.text())
+        self.type(b"xyz\r")
+        # Keys typed once the wait had begun would end it: the test would be
+        # wrong, not the program.
+        self.assertNotIn(CLOSING.decode(), self.text(), "the listing ended before the keys")
+        self.press_and_check_the_end(b"x")
+
+    def test_modifier_keys_alone_do_not_end_the_wait(self):
+        self.start(b"1\r")
+        self.assert_still_waiting()
+        if WIN32_INPUT_MODE not in self.output:
+            self.skipTest(NO_WIN32_INPUT_MODE)
+        self.fail("the console asks for win32-input-mode: press the modifier keys alone in it")
+
+    def test_window_resized_during_the_wait(self):
+        self.start(b"1\r")
+        self.assert_still_waiting()
+        self.type(RESIZE)
+        self.wait_until("the host's answer", lambda: os.path.getsize(self.errors) > 0)
+        with open(self.errors) as errors:
+            if NOT_IMPLEMENTED in errors.read():
+                self.skipTest(NO_RESIZE)
+        self.fail("ResizePseudoConsole works here: check that a resize leaves the wait going")
+
+
+if __name__ == "__main__":
+    unittest.main()
