@@ -70,9 +70,8 @@ bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char cha
         return true;
     }
     using namespace virtual_key;
-    return virtual_key_code == backspace || virtual_key_code == tab ||
-           virtual_key_code == enter || virtual_key_code == escape ||
-           (virtual_key_code >= space && virtual_key_code <= down) ||
+    return virtual_key_code == backspace || virtual_key_code == tab || virtual_key_code == enter ||
+           virtual_key_code == escape || (virtual_key_code >= space && virtual_key_code <= down) ||
            virtual_key_code == insert || virtual_key_code == del ||
            (virtual_key_code >= f1 && virtual_key_code <= f12);
 }
