@@ -18,6 +18,10 @@ from support.running import (
     wait_until,
     windows_path,
 )
+from support.settings import take_build_settings
+from keys import KEYS
+
+take_build_settings(__name__)
 
 WINE = os.environ.get("WINE", "")
 # Writes input records that are not key presses into primi.exe's console.
@@ -64,6 +68,16 @@ def tearDownModule():
     if WINE:
         wait_for_wine_to_end()
 
+
+# Keys that the pane's terminal turns into a signal to every process of the
+# pane, cmd.exe's too, never handing them to wine as keys: cmd.exe's Ctrl+C
+# handling at times ends it twice and gets it killed (status 137). The
+# console window tier, test_windows_keyboard, presses them as keys.
+TERMINAL_KEYS = {
+    "ctrl_c": "the terminal's SIGINT to every process of the pane",
+    "ctrl_z": "the terminal's SIGTSTP to every process of the pane",
+    "ctrl_backslash": "the terminal's SIGQUIT to every process of the pane",
+}
 
 # What the pane's shell writes once primi.exe has ended: tmux itself may
 # never learn of the end (it misses a child's exit while it updates utmp).
@@ -138,9 +152,9 @@ class Console(unittest.TestCase):
         )
         self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 
-    def press_and_wait_for_the_end(self, key):
+    def press_and_wait_for_the_end(self, *key):
         self.assert_still_waiting()
-        self.tmux("send-keys", "-t", "primi", key)
+        self.tmux("send-keys", "-t", "primi", *key)
         ended = self.wait_until("the end of the program", lambda: ENDED.search(self.text()))
         self.assertEqual(ended.group(1), "0")
 
@@ -150,16 +164,12 @@ class Console(unittest.TestCase):
         self.press_and_wait_for_the_end("x")
 
     def test_keys_that_end_the_wait(self):
-        # Ctrl+C is left out: a terminal never hands wine the byte as a
-        # key. It is the terminal's SIGINT to every process of the pane,
-        # cmd.exe's too, whose Ctrl+C handling at times ends it twice and
-        # gets it killed (status 137); and without the signal, wine's console
-        # takes the byte for the end of input. test_windows_keyboard presses
-        # Ctrl+C as a key. Esc comes as a key record without a character.
-        for key in ("Enter", "Escape", "Up", "PageDown", "F5", "F12"):
-            with self.subTest(key=key):
+        for name, key, _ in KEYS:
+            with self.subTest(key=name):
+                if name in TERMINAL_KEYS:
+                    self.skipTest(TERMINAL_KEYS[name])
                 self.start("1", "Enter")
-                self.press_and_wait_for_the_end(key)
+                self.press_and_wait_for_the_end("-H", *("%02x" % byte for byte in key))
 
     def test_records_that_are_not_key_presses_do_not_end_the_wait(self):
         self.start("1", "Enter")
