@@ -8,6 +8,9 @@ import unittest
 
 from support.dialogue import PROMPT, error_output, piped_output
 from support.running import TIMEOUT, program, run_without_terminal
+from support.settings import take_build_settings
+
+take_build_settings(__name__)
 
 
 def shell(redirections, reply=b""):

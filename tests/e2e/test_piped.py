@@ -4,6 +4,9 @@ import unittest
 
 from support.dialogue import error_output, piped_output
 from support.running import program, run_without_terminal
+from support.settings import take_build_settings
+
+take_build_settings(__name__)
 
 
 class PipedReplies(unittest.TestCase):

@@ -26,12 +26,15 @@ from support.running import (
     wait_until,
     windows_path,
 )
+from support.settings import take_build_settings
 from keys import KEYS
 
 try:
     import pyte
 except ImportError:
     pyte = None
+
+take_build_settings(__name__)
 
 WINE = os.environ.get("WINE", "")
 HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")

@@ -12,7 +12,10 @@ import pexpect
 
 from support.dialogue import CLOSING, PROMPT, listing
 from support.running import TIMEOUT, program, wait_until
+from support.settings import take_build_settings
 from keys import KEYS
+
+take_build_settings(__name__)
 
 # A library that makes poll() answer for terminals as macOS's does.
 POLL_LIKE_MACOS = os.environ["POLL_LIKE_MACOS"]

@@ -9,8 +9,11 @@ import sys
 import unittest
 
 from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
+from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
+
+take_build_settings(__name__)
 
 WINE = os.environ["WINE"]
 # A program that returns once a file exists.

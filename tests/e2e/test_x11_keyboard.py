@@ -9,8 +9,11 @@ import time
 import unittest
 
 from support.running import program, wait_until
+from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
+
+take_build_settings(__name__)
 
 TERMINALS = {
     "xterm": ["xterm", "-geometry", "80x24+0+0", "-e"],

@@ -15,6 +15,9 @@ import unittest
 
 from support.dialogue import piped_output
 from support.running import TIMEOUT, run_without_terminal, skip_unless
+from support.settings import take_build_settings
+
+take_build_settings(__name__)
 
 DEB = os.environ.get("DEB")
 ARCHIVE = os.environ.get("ARCHIVE")

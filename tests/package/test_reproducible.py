@@ -15,6 +15,9 @@ import tempfile
 import unittest
 
 from support.running import BUILD_TIMEOUT
+from support.settings import take_build_settings
+
+take_build_settings(__name__)
 
 SOURCE = os.environ.get("SOURCE")
 # This machine's packages, another machine's archive (big-endian, and
