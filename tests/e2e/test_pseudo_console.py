@@ -81,23 +81,30 @@ def end_the_host(host):
 
 @skip_unless(WINE and pyte, "needs wine and pyte (apt-get install wine python3-pyte)")
 class PseudoConsole(unittest.TestCase):
+    # One folder, and one command line, for every test of the class: each
+    # path that wine names is a wine program more that could meet the
+    # prefix's wine server as it exits.
+    folder = None
+
     def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
-        self.records_read = os.path.join(self.folder, "records_read")
-        self.errors = os.path.join(self.folder, "host_errors")
+        cls = type(self)
+        if cls.folder is None:
+            cls.folder = tempfile.mkdtemp()
+            cls.addClassCleanup(shutil.rmtree, cls.folder)
+            cls.records_read = os.path.join(cls.folder, "records_read")
+            cls.errors = os.path.join(cls.folder, "host_errors")
+            windows = [windows_path(WINE, path) for path in (CONSOLE_RECORDS, cls.records_read)]
+            cls.command = [WINE, HOST, SHELL, windows_path(WINE, program()), *windows]
 
     def start(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and
         types the reply."""
-        command = [WINE, HOST, SHELL, windows_path(WINE, program())]
-        command += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
-        # The file of an earlier start in the same test.
+        # The file of an earlier start.
         if os.path.exists(self.records_read):
             os.remove(self.records_read)
         with open(self.errors, "wb") as errors:
             self.host = subprocess.Popen(
-                command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors
+                self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors
             )
         self.addCleanup(end_the_host, self.host)
         os.set_blocking(self.host.stdout.fileno(), False)
