@@ -127,6 +127,17 @@ def hang_up(child):
     child.ptyproc.closed = child.closed = True
 
 
+def send_key(child, key):
+    """Sends a key's bytes, or its pieces one after the other."""
+    if isinstance(key, tuple):
+        first, rest = key
+        child.send(first)
+        time.sleep(0.02)
+        child.send(rest)
+    else:
+        child.send(key)
+
+
 def press_key_and_wait(child, key=b"x"):
     child.send(key)
     child.expect_exact(pexpect.EOF)
@@ -164,19 +175,6 @@ class Screen(unittest.TestCase):
         press_key_and_wait(child)
         self.assertEqual(child.exitstatus, 0)
 
-    def test_standard_input_closed(self):
-        # The terminal, opened for the wait, is then descriptor 0.
-        child = spawn("sh", "-c", 'read -r go && exec "$0" <&-', program())
-        mode_before = termios.tcgetattr(child.child_fd)
-        child.send(b"go\r")
-        child.expect_exact(CLOSING)
-        wait_for_raw_mode(child)
-        with self.assertRaises(pexpect.TIMEOUT):
-            child.expect_exact(pexpect.EOF, timeout=0.3)
-        press_key_and_wait(child)
-        self.assertEqual(child.exitstatus, 0)
-        self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
-
     def test_interrupt_at_the_prompt_ends_the_program(self):
         child = spawn(program())
         child.expect_exact(PROMPT)
@@ -188,22 +186,31 @@ class Screen(unittest.TestCase):
 
 
 class KeyWait(unittest.TestCase):
-    def run_shell_after(self, send_key, preload=""):
-        """Runs primi, then lets the shell read one line from the same terminal,
-        so anything the key left behind shows up in that line."""
+    def run_shell_after(self, send_key, preload="", reply=b"1\r", redirect="", after_wait=None):
+        """Runs primi, then lets the shell read one line from the same
+        terminal, so anything the key left behind shows up in that line, and
+        so does the key itself if the wait had ended before it. Returns
+        primi's status and what the line got, once it has checked that the
+        key was not echoed and that the terminal's mode is back."""
         child = spawn(
             "sh",
             "-c",
-            'LD_PRELOAD="$1" "$0"; echo "status $?"; IFS= read -r rest;' ' echo "rest=[$rest]"',
+            'LD_PRELOAD="$1" "$0" %s; echo "status $?"; IFS= read -r rest; echo "rest=[$rest]"'
+            % redirect,
             program(),
             preload,
         )
+        mode_before = termios.tcgetattr(child.child_fd)
         child.expect_exact(PROMPT)
-        child.send(b"1\r")
+        child.send(reply)
         child.expect_exact(CLOSING)
         wait_for_raw_mode(child)
+        if after_wait:
+            after_wait(child_process_of(child.pid))
         send_key(child)
         child.expect_exact(b"status ")
+        self.assertEqual(child.before, b"", "the key was echoed")
+        self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
         child.expect(rb"\d+")
         status = int(child.after)
         child.send(b"end\r")
@@ -212,12 +219,10 @@ class KeyWait(unittest.TestCase):
         child.expect_exact(pexpect.EOF)
         return status, left_behind
 
-    def test_each_key_ends_the_wait_whole(self):
-        for name, key, _ in KEYS:
-            with self.subTest(key=name):
-                status, left_behind = self.run_shell_after(lambda child, key=key: child.send(key))
-                self.assertEqual(status, 0)
-                self.assertEqual(left_behind, b"end")
+    def assert_key_ends_the_wait_whole(self, send_key, **run):
+        status, left_behind = self.run_shell_after(send_key, **run)
+        self.assertEqual(status, 0)
+        self.assertEqual(left_behind, b"end")
 
     # Keys whose bytes arrive in two pieces: an escape sequence, and UTF-8
     # characters whose first byte is at either end of the lead bytes of two,
@@ -232,27 +237,24 @@ class KeyWait(unittest.TestCase):
         (b"\xf4", b"\x8f\xbf\xbf"),
     ]
 
-    def test_key_arriving_in_pieces_is_taken_whole(self):
-        for first, rest in self.KEYS_IN_PIECES:
-            for preload in ("", POLL_LIKE_MACOS):
-                with self.subTest(key=first + rest, preload=preload):
-
-                    def send_in_pieces(child, first=first, rest=rest):
-                        child.send(first)
-                        time.sleep(0.02)
-                        child.send(rest)
-
-                    status, left_behind = self.run_shell_after(send_in_pieces, preload)
-                    self.assertEqual(status, 0)
-                    self.assertEqual(left_behind, b"end")
-
-    def test_long_paste_leaves_nothing_for_the_shell(self):
-        # Far more than one read takes, in one write, so that all of it is
-        # waiting when the first byte ends the wait.
-        paste = b"echo pasted\r" * 150
-        status, left_behind = self.run_shell_after(lambda child: child.send(paste))
-        self.assertEqual(status, 0)
-        self.assertEqual(left_behind, b"end")
+    def test_each_key_ends_the_wait_whole(self):
+        # Every key of the table; the keys in pieces, where poll() serves
+        # terminals and where it serves none; far more than one read takes,
+        # in one write, so that all of it is waiting when the first byte
+        # ends the wait; and a lone Esc where poll() serves no terminal.
+        cases = [(name, key, "") for name, key, _ in KEYS]
+        cases += [
+            (first + rest, (first, rest), preload)
+            for first, rest in self.KEYS_IN_PIECES
+            for preload in ("", POLL_LIKE_MACOS)
+        ]
+        cases += [("long_paste", b"echo pasted\r" * 150, "")]
+        cases += [("lone_escape", b"\x1b", POLL_LIKE_MACOS)]
+        for name, key, preload in cases:
+            with self.subTest(key=name, preload=preload):
+                self.assert_key_ends_the_wait_whole(
+                    lambda child, key=key: send_key(child, key), preload=preload
+                )
 
     def test_enter_ends_the_wait_whatever_the_input_flags(self):
         # A terminal that drops, or turns into a line feed, the carriage
@@ -270,13 +272,6 @@ class KeyWait(unittest.TestCase):
                 self.assertEqual(child.exitstatus, 0)
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
-    def test_lone_escape_where_poll_serves_no_terminal(self):
-        status, left_behind = self.run_shell_after(
-            lambda child: child.send(b"\x1b"), POLL_LIKE_MACOS
-        )
-        self.assertEqual(status, 0)
-        self.assertEqual(left_behind, b"end")
-
     def test_terminal_is_raw_only_during_the_wait(self):
         child, mode_before = waiting_for_key()
         iflag, _, _, lflag = termios.tcgetattr(child.child_fd)[:4]
@@ -287,13 +282,16 @@ class KeyWait(unittest.TestCase):
         self.assertEqual(child.exitstatus, 0)
         self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
+    def test_standard_input_closed(self):
+        # The terminal, opened for the wait, is then descriptor 0; with no
+        # reply to read, the wait begins at once.
+        self.assert_key_ends_the_wait_whole(
+            lambda child: child.send(b"x"), reply=b"", redirect="<&-"
+        )
+
     def test_input_pending_at_the_wait_does_not_end_it(self):
         # The rest of the reply line and a whole line typed ahead.
-        child, _ = waiting_for_key(b"10 20\rxyz\r")
-        with self.assertRaises(pexpect.TIMEOUT):
-            child.expect_exact(pexpect.EOF, timeout=0.5)
-        press_key_and_wait(child)
-        self.assertEqual(child.exitstatus, 0)
+        self.assert_key_ends_the_wait_whole(lambda child: child.send(b"x"), reply=b"10 20\rxyz\r")
 
     def test_ending_signal_during_the_wait_restores_the_mode(self):
         for sig in ENDING_SIGNALS:

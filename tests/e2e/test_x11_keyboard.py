@@ -2,10 +2,11 @@
 a person presses them. TERMINAL names the emulator: xterm, urxvt or st;
 each sends bytes of its own for the same key."""
 
+import fcntl
 import os
+import struct
 import subprocess
 import termios
-import time
 import unittest
 
 from support.running import program, wait_until
@@ -61,16 +62,32 @@ def programs_under(terminal_pid):
     return found
 
 
-def in_raw_mode(pid):
-    """Whether the terminal of a process has left line input."""
+def on_terminal_of(pid, ask, otherwise=None):
+    """What ask(fd) says of the terminal of a process, or otherwise once the
+    process has gone."""
     try:
         fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
     except FileNotFoundError:
-        return False
+        return otherwise
     try:
-        return not termios.tcgetattr(fd)[3] & termios.ICANON
+        return ask(fd)
     finally:
         os.close(fd)
+
+
+def in_raw_mode(pid):
+    """Whether the terminal of a process has left line input."""
+    return on_terminal_of(pid, lambda fd: not termios.tcgetattr(fd)[3] & termios.ICANON, False)
+
+
+def window_size(pid):
+    return on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.TIOCGWINSZ, bytes(8)))
+
+
+def bytes_unread(pid):
+    """How many bytes wait on the terminal of a process for a read."""
+    count = on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))
+    return struct.unpack("i", count)[0] if count else 0
 
 
 class RealTerminal(KeyboardTest):
@@ -86,7 +103,7 @@ class RealTerminal(KeyboardTest):
         )
         cls.addClassCleanup(cls.terminal.wait)
         cls.addClassCleanup(cls.terminal.kill)
-        cls.display.focus_window("--pid", str(cls.terminal.pid))
+        cls.window = cls.display.focus_window("--pid", str(cls.terminal.pid))
 
     def start_run(self):
         """Types the reply to the next run of primi, and returns the run's
@@ -121,11 +138,18 @@ class RealTerminal(KeyboardTest):
             run, pid = self.start_run()
             for key in MODIFIERS:
                 self.display.press(key)
-            # Nothing shows that a wait goes on for ever; half a second
-            # without an end is taken as enough.
-            time.sleep(0.5)
+            # The terminal takes X events in turn: once it has taken a new
+            # window size, whatever it sent for the modifiers is on the
+            # terminal. Then the wait has read it all, and goes on, or ends.
+            size = window_size(pid)
+            self.display.xdotool("windowsize", self.window, "700", "500")
+            wait_until("the terminal's new size", lambda: window_size(pid) != size)
+            wait_until(
+                "the wait reading all the modifiers sent, or ending",
+                lambda: bytes_unread(pid) == 0 or os.path.exists(self.file(run, "status")),
+            )
             self.assertFalse(os.path.exists(self.file(run, "status")), "a modifier ended the wait")
-            self.assertTrue(in_raw_mode(pid))
+            self.assertTrue(in_raw_mode(pid), "a modifier ended the wait")
             self.display.press("a")
             self.check_the_end(run)
 
