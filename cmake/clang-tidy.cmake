@@ -5,7 +5,7 @@
 find_program(CLANG_TIDY clang-tidy)
 if(NOT CLANG_TIDY)
   set(reason "clang-tidy is not installed (apt-get install clang-tidy)")
-  if("$ENV{PRIMI_REQUIRE_EVERY_TIER}" OR PRIMI_REQUIRE_EVERY_TIER)
+  if(PRIMI_REQUIRE_EVERY_TIER)
     message(FATAL_ERROR "cannot check the sources: ${reason}")
   endif()
   message(STATUS "Skipping clang-tidy: ${reason}")

@@ -49,8 +49,18 @@ else()
       endif()
     endforeach()
     set(glibc_source glibc-source_${glibc_version}_all.deb)
-    execute_process(COMMAND apt-get download -q glibc-source=${glibc_version}
-      WORKING_DIRECTORY ${CPACK_PACKAGE_DIRECTORY} RESULT_VARIABLE failed)
+    if(CPACK_PRIMI_GLIBC_SOURCE_PACKAGE)
+      get_filename_component(given ${CPACK_PRIMI_GLIBC_SOURCE_PACKAGE} NAME)
+      if(NOT given STREQUAL glibc_source)
+        message(FATAL_ERROR "PRIMI_GLIBC_SOURCE_PACKAGE names ${given}, but the glibc linked in "
+          "is ${glibc_version}: it needs ${glibc_source}")
+      endif()
+      file(COPY_FILE ${CPACK_PRIMI_GLIBC_SOURCE_PACKAGE} ${CPACK_PACKAGE_DIRECTORY}/${glibc_source}
+        RESULT failed)
+    else()
+      execute_process(COMMAND apt-get download -q glibc-source=${glibc_version}
+        WORKING_DIRECTORY ${CPACK_PACKAGE_DIRECTORY} RESULT_VARIABLE failed)
+    endif()
     if(failed OR NOT EXISTS ${CPACK_PACKAGE_DIRECTORY}/${glibc_source})
       message(FATAL_ERROR "glibc-source ${glibc_version}, the sources of the glibc linked in, "
         "cannot be fetched. If the package lists are old: apt-get update. If Debian has "

@@ -345,35 +345,28 @@ class GlibcSources(unittest.TestCase):
             self.assertIn(" " + path + "\n", contents)
 
 
-@skip_unless(shutil.which("npm"), "needs npm (apt-get install npm)")
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom")
+
+
+@skip_unless(
+    shutil.which("node")
+    and os.path.isdir(os.path.join(CHECKER, "node_modules", "@cyclonedx", "cyclonedx-library")),
+    "needs CycloneDX's library: npm ci --prefix tests/package/sbom (apt-get install npm)",
+)
 class BillsOfMaterials(unittest.TestCase):
     """Each program's release file has a CycloneDX bill of materials beside
     it, which CycloneDX's own library finds valid against the published
-    schema, pinned with its dependencies by package-lock.json."""
+    schema. The library and its dependencies are those that package-lock.json
+    pins, installed beside validate.js by `npm ci`, as .ci/run does."""
 
-    CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sbom")
-
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp()
-        for name in ("package.json", "package-lock.json", "validate.js"):
-            shutil.copy(os.path.join(cls.CHECKER, name), cls.folder)
-        subprocess.run(
-            ["npm", "ci", "--omit=optional", "--ignore-scripts", "--no-audit", "--no-fund"],
-            cwd=cls.folder,
-            capture_output=True,
-            timeout=TIMEOUT,
-            check=True,
-        )
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder)
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
 
     def validate(self, path):
         return subprocess.run(
             ["node", "validate.js", path],
-            cwd=self.folder,
+            cwd=CHECKER,
             capture_output=True,
             timeout=TIMEOUT,
             check=False,

@@ -1,11 +1,13 @@
 """The release files come out the same, bit for bit, whoever builds them,
 wherever and whenever. The source tarball that this build made (SOURCE) is
-unpacked twice, into folders of different paths, and the release files of a
-representative set of presets are built in each under different conditions:
-umask, time zone, locale (one that is not installed, too), user, user id and
-host name. Both sets must be equal to each other, and the files of this
-machine's own preset equal to those this build made from git (DEB,
-ARCHIVE). On a difference, diffoscope's report says where it lies."""
+unpacked twice, into folders of different paths, and the release files of
+one preset (PRESET: this machine's packages, another machine's archive, or
+the Windows zip) are built in each under different conditions: umask, time
+zone, locale (one that is not installed, too), user, user id and host name.
+Both sets must be equal to each other, and the files of this machine's own
+preset equal to those this build made from git (DEB, ARCHIVE). On a
+difference, diffoscope's report says where it lies. Nothing is fetched: the
+glibc sources come from this build's own release files."""
 
 import os
 import shutil
@@ -20,17 +22,7 @@ from support.settings import take_build_settings
 take_build_settings(__name__)
 
 SOURCE = os.environ.get("SOURCE")
-# This machine's packages, another machine's archive (big-endian, and
-# cross-built), and the Windows zip, with the programs each needs and their
-# packages. -DBUILD_TESTING=OFF: only what is packed.
-PRESETS = {
-    "package": ([], ""),
-    "linux-s390x": (
-        ["s390x-linux-gnu-g++", "qemu-s390x-static"],
-        "g++-s390x-linux-gnu qemu-user-static",
-    ),
-    "package-windows": (["x86_64-w64-mingw32-g++-posix"], "g++-mingw-w64-x86-64"),
-}
+PRESET = os.environ.get("PRESET", "package")
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 # Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
 # which a job container (Docker's default capabilities) does not have.
@@ -62,11 +54,15 @@ def release_files(folder):
     }
 
 
-def build(sources, conditions, preset):
-    """Builds preset's release files in sources under conditions, and returns them."""
+def build(sources, conditions, preset, glibc_source):
+    """Builds preset's release files in sources under conditions, and returns
+    them. -DBUILD_TESTING=OFF: only what is packed."""
+    options = "-DBUILD_TESTING=OFF"
+    if glibc_source:
+        options += " -DPRIMI_GLIBC_SOURCE_PACKAGE=" + glibc_source
     commands = " && ".join(
         [
-            "cmake --preset %s -DBUILD_TESTING=OFF" % preset,
+            "cmake --preset %s %s" % (preset, options),
             "cmake --build --preset %s" % preset,
             "cpack --preset %s" % preset,
         ]
@@ -155,18 +151,16 @@ class Reproducible(unittest.TestCase):
                 timeout=BUILD_TIMEOUT,
             )
         made_from_git = release_files(os.path.dirname(SOURCE))
-        for preset, (programs, packages) in PRESETS.items():
-            with self.subTest(preset=preset):
-                missing = [name for name in programs if not shutil.which(name)]
-                if missing:
-                    reason = "needs %s (apt-get install %s)" % (" and ".join(missing), packages)
-                    if os.environ.get("PRIMI_REQUIRE_EVERY_TIER") == "1":
-                        self.fail("cannot run: " + reason)
-                    self.skipTest(reason)
-                made_first = build(first, CONDITIONS[0], preset)
-                if preset == "package":
-                    self.assert_same(made_from_git, made_first, "package from git and tarball")
-                self.assert_same(made_first, build(second, CONDITIONS[1], preset), preset)
+        glibc_source = None
+        if PRESET == "package":
+            glibc_source = next(
+                (path for name, path in made_from_git.items() if name.startswith("glibc-source_")),
+                None,
+            )
+        made_first = build(first, CONDITIONS[0], PRESET, glibc_source)
+        if PRESET == "package":
+            self.assert_same(made_from_git, made_first, "package from git and tarball")
+        self.assert_same(made_first, build(second, CONDITIONS[1], PRESET, glibc_source), PRESET)
 
 
 if __name__ == "__main__":

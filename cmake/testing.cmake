@@ -1,0 +1,58 @@
+# What every suite of tests in the build shares: the settings a Python test
+# module gets, the tests left out for want of a tool, and what ctest says of
+# them after its summary. The top-level CMakeLists.txt includes it before the
+# suites and calls write_test_summary() after them.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# The tests written in Python find the helpers they share in tests/support,
+# whose skip_unless fails a test instead of skipping it where every tier
+# must run.
+set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
+  PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}>)
+
+# The settings that ctest gives a Python test module (test_NAME.py), also
+# written to test_settings.txt for the module to take when it runs alone.
+function(set_python_test_environment test module)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ARGN}")
+  list(TRANSFORM ARGN PREPEND "${module} ")
+  list(JOIN ARGN "\n" lines)
+  set_property(GLOBAL APPEND_STRING PROPERTY primi_test_settings "${lines}\n")
+endfunction()
+
+# A test that cannot run here still shows in ctest's summary, as skipped,
+# and the summary ends with what to install for it.
+function(add_skipped_test name reason)
+  # The reason comes as an argument, whatever quotes it holds.
+  if(PRIMI_REQUIRE_EVERY_TIER)
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -c
+      "import sys; raise SystemExit('cannot run: ' + sys.argv[1])" "${reason}")
+  else()
+    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -c
+      "import sys; print('skipped: ' + sys.argv[1]); raise SystemExit(77)" "${reason}")
+    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 30)
+  message(STATUS "Skipping ${name}: ${reason}")
+  set_property(GLOBAL APPEND_STRING PROPERTY primi_skipped_tests "  ${name}: ${reason}\n")
+endfunction()
+
+# ctest runs the post-test commands of CTestCustom.cmake after its summary:
+# those of the global property primi_post_test_commands (the coverage
+# report), then the list of the skipped tests.
+function(write_test_summary)
+  get_property(test_settings GLOBAL PROPERTY primi_test_settings)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test_settings.txt CONTENT "${test_settings}")
+  get_property(post_test_commands GLOBAL PROPERTY primi_post_test_commands)
+  get_property(skipped_tests GLOBAL PROPERTY primi_skipped_tests)
+  set(skipped_list ${CMAKE_BINARY_DIR}/skipped_tests.txt)
+  file(REMOVE ${skipped_list})
+  if(skipped_tests)
+    file(WRITE ${skipped_list} "Skipped, and what each needs:\n${skipped_tests}")
+    list(APPEND post_test_commands "\"${CMAKE_COMMAND}\" -E cat \"${skipped_list}\"")
+  endif()
+  list(TRANSFORM post_test_commands PREPEND "[[")
+  list(TRANSFORM post_test_commands APPEND "]]")
+  list(JOIN post_test_commands " " post_test_commands)
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+    "set(CTEST_CUSTOM_POST_TEST ${post_test_commands})\n")
+endfunction()
