@@ -9,7 +9,7 @@ import signal
 import subprocess
 import sys
 
-from support.running import wait_until
+from support.running import children_of, wait_until
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -31,16 +31,13 @@ def children():
         if pid == 0:
             break
     found = {}
-    for entry in filter(str.isdigit, os.listdir("/proc")):
+    for pid in children_of(os.getpid()):
         try:
-            with open("/proc/%s/stat" % entry) as stat:
-                parent = int(stat.read().rpartition(")")[2].split()[1])
-            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+            with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
                 command = cmdline.read().replace(b"\0", b" ").decode(errors="replace").strip()
         except (FileNotFoundError, ProcessLookupError):
             continue
-        if parent == os.getpid():
-            found[int(entry)] = command
+        found[pid] = command
     return found
 
 

@@ -11,7 +11,7 @@ import unittest
 import pexpect
 
 from support.dialogue import CLOSING, PROMPT, listing
-from support.running import TIMEOUT, program, wait_until
+from support.running import TIMEOUT, children_of, program, wait_until
 from support.settings import take_build_settings
 from keys import KEYS
 
@@ -54,12 +54,10 @@ def process_state(pid):
 
 def child_process_of(parent):
     """The one process whose parent is parent."""
-    children = subprocess.run(
-        ["pgrep", "-P", str(parent)], capture_output=True, check=False, timeout=TIMEOUT
-    ).stdout.split()
+    children = children_of(parent)
     if len(children) != 1:
         raise AssertionError("process %d has children %r" % (parent, children))
-    return int(children[0])
+    return children[0]
 
 
 # Every signal whose default action ends the program, as this system has them.

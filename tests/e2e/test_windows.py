@@ -8,7 +8,14 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import CLOSING, PROMPT, console_screen, error_output, piped_output
+from support.dialogue import (
+    CLOSING,
+    PROMPT,
+    REPLIES,
+    console_screen,
+    error_output,
+    piped_output,
+)
 from support.running import (
     TIMEOUT,
     program,
@@ -35,20 +42,8 @@ def command(*args):
 class PipedReplies(unittest.TestCase):
     """Standard output is a text stream: a file or pipe holds CRLF line ends."""
 
-    CASES = [
-        (b"10\r\n", 10, [1, 2, 3, 5, 7], None),
-        (b"10\n", 10, [1, 2, 3, 5, 7], None),
-        (b"1\n", 1, [1], None),
-        (b"-5\n", -5, [], None),
-        (b"\r\n  12abc\r\n", 12, [1, 2, 3, 5, 7, 11], None),
-        (b"0x1F\n", 0, [], None),
-        (b"abc\n", 0, [], "no_number"),
-        (b"2147483648\n", 0, [], "out_of_range"),
-        (b"", 0, [], "no_input"),
-    ]
-
     def test_replies(self):
-        for reply, header, numbers, error in self.CASES:
+        for reply, header, numbers, error in REPLIES:
             with self.subTest(reply=reply):
                 result = run_without_terminal(command(), reply)
                 self.assertEqual(result.stdout, piped_output(header, numbers, b"\r\n"))

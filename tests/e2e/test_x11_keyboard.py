@@ -9,7 +9,7 @@ import subprocess
 import termios
 import unittest
 
-from support.running import program, wait_until
+from support.running import parent_of, program, wait_until
 from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
@@ -39,11 +39,6 @@ while :; do
     run=$((run + 1))
 done
 """
-
-
-def parent_of(pid):
-    with open("/proc/%d/stat" % pid) as stat:
-        return int(stat.read().rpartition(")")[2].split()[1])
 
 
 def programs_under(terminal_pid):

@@ -9,6 +9,35 @@ ERRORS = {
     "no_input": b"primi: nessun numero in ingresso; il limite vale 0",
 }
 
+# Replies on standard input, each with the limit that the header then names,
+# the numbers listed, and the error that standard error names, if any.
+REPLIES = [
+    (b"10\n", 10, [1, 2, 3, 5, 7], None),
+    (b"10\r\n", 10, [1, 2, 3, 5, 7], None),
+    (b"1\n", 1, [1], None),
+    (b"2\n", 2, [1, 2], None),
+    (b"0\n", 0, [], None),
+    (b"-5\n", -5, [], None),
+    (b"  \n\n  10\n", 10, [1, 2, 3, 5, 7], None),
+    (b"\f10\n", 10, [1, 2, 3, 5, 7], None),
+    (b"\v10\n", 10, [1, 2, 3, 5, 7], None),
+    (b"\t\r\n10\n", 10, [1, 2, 3, 5, 7], None),
+    (b"12abc\n", 12, [1, 2, 3, 5, 7, 11], None),
+    (b"\r\n  12abc\r\n", 12, [1, 2, 3, 5, 7, 11], None),
+    (b"+7\n", 7, [1, 2, 3, 5, 7], None),
+    (b"007\n", 7, [1, 2, 3, 5, 7], None),
+    (b"10 20\n", 10, [1, 2, 3, 5, 7], None),
+    (b"0x1F\n", 0, [], None),
+    (b"1.000\n", 1, [1], None),
+    (b"10", 10, [1, 2, 3, 5, 7], None),
+    (b"abc\n", 0, [], "no_number"),
+    (b"-\n", 0, [], "no_number"),
+    (b"2147483648\n", 0, [], "out_of_range"),
+    (b"-2147483649\n", 0, [], "out_of_range"),
+    (b"", 0, [], "no_input"),
+    (b"\n \n", 0, [], "no_input"),
+]
+
 
 def error_output(error, newline=b"\n"):
     """What standard error holds for an error name, or for None."""

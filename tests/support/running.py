@@ -32,6 +32,25 @@ def run_without_terminal(command, reply=b""):
     )
 
 
+def parent_of(pid):
+    """The pid of a process's parent, as Linux's /proc gives it."""
+    with open("/proc/%d/stat" % pid) as stat:
+        # The command in parentheses may hold spaces and parentheses.
+        return int(stat.read().rpartition(")")[2].split()[1])
+
+
+def children_of(parent):
+    """The pids of the living processes whose parent is parent."""
+    found = []
+    for entry in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if parent_of(int(entry)) == parent:
+                found.append(int(entry))
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+    return found
+
+
 def wait_until(what, done, timeout=TIMEOUT):
     """Waits for done() to give something true, and returns that."""
     deadline = time.monotonic() + timeout
