@@ -4,15 +4,19 @@
 // tcgetattr and pselect. Only such a failure reaches the key wait's error
 // paths. SLOW_CALL=tcsetattr:3 makes the third call of tcsetattr take a
 // second after it has done its work, so that a signal can land right after
-// it, which is otherwise a matter of microseconds.
+// it, which is otherwise a matter of microseconds. CALL_LOG=FILE adds a
+// line to FILE as each pselect begins, so that a test sees when the key wait
+// waits again.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <string_view>
 #include <sys/select.h>
 #include <termios.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +79,13 @@ extern "C" int pselect(int count, fd_set* readable, fd_set* writable, fd_set* ex
     if (is_named_call("FAIL_CALL", "pselect", ++calls)) {
         errno = EIO;
         return -1;
+    }
+    if (const char* log = std::getenv("CALL_LOG")) {
+        const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            static_cast<void>(write(fd, "pselect\n", 8));
+            close(fd);
+        }
     }
     using Pselect = int (*)(int, fd_set*, fd_set*, fd_set*, const timespec*, const sigset_t*);
     static const auto real_pselect = real<Pselect>("pselect");

@@ -2,8 +2,10 @@
 
 import os
 import resource
+import shutil
 import signal
 import subprocess
+import tempfile
 import termios
 import time
 import unittest
@@ -136,6 +138,15 @@ def send_key(child, key):
         child.send(key)
 
 
+def pselect_calls(log):
+    """How many times the key wait has begun to wait, as CALL_LOG says."""
+    try:
+        with open(log) as calls:
+            return len(calls.readlines())
+    except FileNotFoundError:
+        return 0
+
+
 def press_key_and_wait(child, key=b"x"):
     child.send(key)
     child.expect_exact(pexpect.EOF)
@@ -184,7 +195,13 @@ class Screen(unittest.TestCase):
 
 
 class KeyWait(unittest.TestCase):
-    def run_shell_after(self, send_key, preload="", reply=b"1\r", redirect="", after_wait=None):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def run_shell_after(
+        self, send_key, preload="", reply=b"1\r", redirect="", after_wait=None, environment=None
+    ):
         """Runs primi, then lets the shell read one line from the same
         terminal, so anything the key left behind shows up in that line, and
         so does the key itself if the wait had ended before it. Returns
@@ -197,6 +214,7 @@ class KeyWait(unittest.TestCase):
             % redirect,
             program(),
             preload,
+            env=dict(environment or {}, PATH=os.environ["PATH"]),
         )
         mode_before = termios.tcgetattr(child.child_fd)
         child.expect_exact(PROMPT)
@@ -302,29 +320,36 @@ class KeyWait(unittest.TestCase):
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
 
     def test_other_signals_leave_the_wait_raw(self):
-        # Spawned straight into a new terminal, the program's process group
-        # is orphaned: the kernel does not stop it, so the stop signals give
-        # the terminal back and take it again at once.
-        for sig in (
-            signal.SIGPIPE,
-            signal.SIGWINCH,
-            signal.SIGCHLD,
-            signal.SIGURG,
-            signal.SIGCONT,
-            signal.SIGTSTP,
-            signal.SIGTTIN,
-            signal.SIGTTOU,
+        # Spawned into a new terminal, the shell and the program are an
+        # orphaned process group: the kernel does not stop it, so the job
+        # control signals give the terminal back, take it again at once and
+        # wait again; the kernel discards the others, which the program
+        # leaves ignored.
+        for sig, waits_again in (
+            (signal.SIGPIPE, False),
+            (signal.SIGWINCH, False),
+            (signal.SIGCHLD, False),
+            (signal.SIGURG, False),
+            (signal.SIGCONT, True),
+            (signal.SIGTSTP, True),
+            (signal.SIGTTIN, True),
+            (signal.SIGTTOU, True),
         ):
             with self.subTest(signal=sig.name):
-                child, mode_before = waiting_for_key()
-                child.kill(sig)
-                with self.assertRaises(pexpect.TIMEOUT):
-                    child.expect_exact(pexpect.EOF, timeout=0.3)
-                wait_for_raw_mode(child)
-                press_key_and_wait(child)
-                self.assertEqual(child.before, b"", "the key was echoed")
-                self.assertEqual(child.exitstatus, 0)
-                self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
+                log = os.path.join(self.folder, "%s.calls" % sig.name)
+
+                def send_signal(pid, sig=sig, waits_again=waits_again, log=log):
+                    wait_until("the wait waiting", lambda: pselect_calls(log) == 1)
+                    os.kill(pid, sig)
+                    if waits_again:
+                        wait_until("the wait waiting again", lambda: pselect_calls(log) == 2)
+
+                self.assert_key_ends_the_wait_whole(
+                    lambda child: child.send(b"x"),
+                    preload=FAILING_TERMINAL_CALLS,
+                    environment={"CALL_LOG": log},
+                    after_wait=send_signal,
+                )
 
     def test_hang_up_ends_the_wait_when_sighup_is_ignored(self):
         # Started with SIGHUP ignored, as under nohup, the program must not
