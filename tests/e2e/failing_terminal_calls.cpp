@@ -83,7 +83,9 @@ extern "C" int pselect(int count, fd_set* readable, fd_set* writable, fd_set* ex
     if (const char* log = std::getenv("CALL_LOG")) {
         const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            static_cast<void>(write(fd, "pselect\n", 8));
+            // A line lost is a wait the test does not see: it fails, not passes.
+            const ssize_t written = write(fd, "pselect\n", 8);
+            static_cast<void>(written);
             close(fd);
         }
     }
