@@ -7,7 +7,9 @@ entries go in the order of their names, and compressed streams carry no
 name or time of their own. Nothing is taken from the builder's umask, user,
 time zone, locale or folder.
 
-    release_files.py deb FOLDER CONTROL OUT.deb
+    release_files.py linked MAP COMPONENTS.json [NOTICES.txt LF|CRLF SOURCE PRESET]
+    release_files.py glibc-source COMPONENTS.json FOLDER [GIVEN.deb]
+    release_files.py deb FOLDER CONTROL CHANGELOG OUT.deb
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
     release_files.py source SOURCE_DIR OUT.tar.xz
@@ -21,6 +23,7 @@ import io
 import json
 import lzma
 import os
+import re
 import shutil
 import stat
 import subprocess
@@ -97,12 +100,15 @@ def write_zip(folder, out):
                     archive.writestr(info, content.read(), compresslevel=9)
 
 
-def write_deb(folder, control_template, out):
-    """A Debian package of folder's tree, with the control fields of the
-    template, its Depends computed from the program by dpkg-shlibdeps, and
-    built by dpkg-deb, which takes its times from SOURCE_DATE_EPOCH."""
+def write_deb(folder, control, changelog, out):
+    """A Debian package of folder's tree, with the fields of the control
+    file (a debian/control), the version of the changelog's top entry, its
+    Depends computed from the program by dpkg-shlibdeps and its
+    Installed-Size from the tree by dpkg-gencontrol, built by dpkg-deb,
+    which takes its times from SOURCE_DATE_EPOCH."""
     with tempfile.TemporaryDirectory() as work:
-        tree = os.path.join(work, "tree")
+        # The package's tree where dpkg's tools look for it.
+        tree = os.path.join(work, "debian", "primi")
         shutil.copytree(folder, tree, symlinks=True)
         for name in entries(tree):
             path = os.path.join(tree, name)
@@ -111,31 +117,19 @@ def write_deb(folder, control_template, out):
         os.chmod(tree, 0o755)
         programs = [name for name in entries(tree) if name.startswith("usr/bin/")]
 
-        # dpkg-shlibdeps reads the package's name from a debian/control.
-        os.mkdir(os.path.join(work, "debian"))
-        with open(os.path.join(work, "debian", "control"), "w") as control:
-            control.write("Source: primi\n\nPackage: primi\nArchitecture: any\n")
-        shlibs = subprocess.run(
-            ["dpkg-shlibdeps", "-O", "--warnings=7"] + [os.path.join("tree", p) for p in programs],
+        shutil.copy(control, os.path.join(work, "debian", "control"))
+        shutil.copy(changelog, os.path.join(work, "debian", "changelog"))
+        debian = os.path.join(tree, "DEBIAN")
+        os.mkdir(debian)
+        subprocess.run(
+            ["dpkg-shlibdeps", "--warnings=7"] + [os.path.join(tree, p) for p in programs],
             cwd=work,
             check=True,
             capture_output=True,
-            text=True,
-        ).stdout
-        depends = shlibs.strip().partition("shlibs:Depends=")[2]
-
-        installed_size = (
-            sum(os.lstat(os.path.join(tree, name)).st_size for name in entries(tree)) // 1024 + 1
         )
-        with open(control_template) as template:
-            fields = template.read()
-        fields = fields.replace("@DEPENDS@", depends).replace(
-            "@INSTALLED_SIZE@", str(installed_size)
+        subprocess.run(
+            ["dpkg-gencontrol", "-pprimi", "-P" + tree], cwd=work, check=True, capture_output=True
         )
-        debian = os.path.join(tree, "DEBIAN")
-        os.mkdir(debian)
-        with open(os.path.join(debian, "control"), "w") as control:
-            control.write(fields)
         with open(os.path.join(debian, "md5sums"), "w") as md5sums:
             for name in entries(tree):
                 path = os.path.join(tree, name)
@@ -181,6 +175,160 @@ def write_source(source_dir, out):
         write_tar(tar, listed, entries(listed), top)
     with open(out, "wb") as file:
         file.write(lzma.compress(tar.getvalue(), preset=9))
+
+
+def linked_paths(map_path):
+    """The system's files that the link of a program took in, from its
+    linker map, in the order the link loaded them: the archives that gave
+    it members, and the start files."""
+    members = set()
+    loaded = []
+    with open(map_path, errors="replace") as lines:
+        for line in lines:
+            member = re.match(r"(/[^(]+\.a)\(", line)
+            if member:
+                members.add(os.path.realpath(member.group(1)))
+            elif line.startswith("LOAD /"):
+                path = os.path.realpath(line[len("LOAD ") :].rstrip("\n"))
+                if path not in loaded:
+                    loaded.append(path)
+    return [path for path in loaded if path.endswith((".o", ".obj")) or path in members]
+
+
+def dpkg_query(*args):
+    return subprocess.run(["dpkg-query", *args], check=True, capture_output=True, text=True).stdout
+
+
+def linked_libraries(map_path):
+    """Each library a program carries, with the Debian package and source
+    package it came from, as dpkg knows them."""
+    libraries = []
+    for path in linked_paths(map_path):
+        owner = dpkg_query("-S", path)
+        package = owner.split(": /")[0].split(",")[0].strip()
+        fields = dpkg_query(
+            "-W", "-f=${Version}\n${source:Package}\n${source:Version}\n${Built-Using}", package
+        ).split("\n")
+        version, source, source_version, built_using = (fields + [""] * 4)[:4]
+        libraries.append(
+            {
+                "library": os.path.basename(path),
+                "path": path,
+                "package": package,
+                "version": version,
+                "source": source,
+                "source_version": source_version,
+                "built_using": built_using,
+            }
+        )
+    return libraries
+
+
+def glibc_version(libraries):
+    """The version of Debian's glibc source package that a program's
+    libraries came from, or None if it carries no part of glibc."""
+    versions = {library["source_version"] for library in libraries if library["source"] == "glibc"}
+    return versions.pop() if versions else None
+
+
+def notices(libraries, source, preset):
+    """The copyright notices and licence texts that a static program owes
+    the libraries it carries, each library named once with its packages."""
+    glibc = glibc_version(libraries)
+    text = (
+        "primi's program is linked statically with parts of the libraries below,\n"
+        "each under its own licence, as its copyright notice sets out. Each is\n"
+        "named with the Debian package it came from and the source package and\n"
+        "version that built it.\n\n"
+        "primi's own sources are the release file %s.\n" % source
+    )
+    if glibc:
+        text += (
+            "The GNU C library's sources, as Debian built them (the upstream tarball\n"
+            "and Debian's patches), are the release file glibc-source_%s_all.deb\n"
+            "(`dpkg-deb -x` unpacks it, with the sources in usr/src/glibc).\n" % glibc
+        )
+    text += (
+        "\nRebuild: unpack %s and run `cmake --workflow --preset %s`.\n"
+        "Relink with a library of your own: configure with"
+        " -DCMAKE_EXE_LINKER_FLAGS=-L<its folder>, and build.\n" % (source, preset)
+    )
+    copyrights = set()
+    licences = []
+    for library in libraries:
+        # A cross package is built from the sources of the native one, which
+        # it names in Built-Using.
+        text += "\n\n==== %s, from %s %s; source package %s %s" % (
+            library["library"],
+            library["package"],
+            library["version"],
+            library["source"],
+            library["source_version"],
+        )
+        if library["built_using"]:
+            text += ", built from " + library["built_using"]
+        text += "\n\n"
+        documents = library["package"].partition(":")[0]
+        with open("/usr/share/doc/%s/copyright" % documents, encoding="utf-8") as file:
+            copyright = file.read()
+        if copyright in copyrights:
+            text += "The same notice as that of a library above.\n"
+            continue
+        copyrights.add(copyright)
+        text += copyright
+        for licence in re.findall(
+            r"/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]", copyright
+        ):
+            # GPL and LGPL are links to the latest version's text, named on
+            # its own too.
+            licence = os.path.realpath(licence)
+            if licence not in licences:
+                licences.append(licence)
+    for licence in licences:
+        with open(licence, encoding="utf-8") as file:
+            text += "\n\n==== %s\n\n%s" % (licence, file.read())
+    return text
+
+
+def write_linked(map_path, components_out, notices_out=None, newline="LF", source="", preset=""):
+    """What a linked program carries of the system's libraries, read from
+    the linker's map of it: COMPONENTS.json for its bill of materials, and,
+    for a static program, the notices it owes them."""
+    libraries = linked_libraries(map_path)
+    with open(components_out, "w") as file:
+        json.dump(libraries, file, indent=2)
+        file.write("\n")
+    if notices_out:
+        ending = "\r\n" if newline == "CRLF" else "\n"
+        with open(notices_out, "w", encoding="utf-8", newline=ending) as file:
+            file.write(notices(libraries, source, preset))
+
+
+def copy_glibc_source(components_path, folder, given=None):
+    """Puts Debian's package of the sources of the glibc linked in into
+    folder, as apt fetches and checks it against the signed package lists,
+    or the copy a builder gives of it, and prints its path. glibc's licence
+    asks that its sources come with a program that carries it."""
+    with open(components_path) as file:
+        version = glibc_version(json.load(file))
+    name = "glibc-source_%s_all.deb" % version
+    out = os.path.join(folder, name)
+    if given:
+        if os.path.basename(given) != name:
+            sys.exit("%s is not the sources of the glibc linked in, %s" % (given, name))
+        shutil.copyfile(given, out)
+    elif subprocess.run(
+        ["apt-get", "download", "-q", "glibc-source=" + version],
+        cwd=folder,
+        stdout=sys.stderr,
+        check=False,
+    ).returncode != 0 or not os.path.exists(out):
+        sys.exit(
+            "glibc-source %s, the sources of the glibc linked in, cannot be fetched. If the"
+            " package lists are old: apt-get update. If Debian has a newer glibc: apt-get"
+            " upgrade, and build again." % version
+        )
+    print(out)
 
 
 # The licence of each Debian source package whose libraries a program
@@ -300,7 +448,14 @@ def write_sums(files):
 
 
 def main(kind, *args):
-    writers = {"deb": write_deb, "tar.gz": write_tar_gz, "zip": write_zip, "source": write_source}
+    writers = {
+        "linked": write_linked,
+        "glibc-source": copy_glibc_source,
+        "deb": write_deb,
+        "tar.gz": write_tar_gz,
+        "zip": write_zip,
+        "source": write_source,
+    }
     if kind == "sums":
         write_sums(list(args))
     elif kind == "sbom":
