@@ -4,14 +4,13 @@ a terminal sends for it, the console host turns them into input records,
 and the screen comes back as VT, drawn here by pyte.
 
 pseudo_console_host makes the pseudo-console and relays its input and
-output; pseudo_console_shell runs in it as a shell would, starts primi.exe
+output; console_shell runs in it as a shell would, starts primi.exe
 and console_records beside it, and once primi.exe has ended writes its
 status and the console input's mode before and after it. console_records
 makes a file once the wait has read the records it wrote after the mode
 became 0: from then on the wait is known to be reading."""
 
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -23,10 +22,10 @@ from support.running import (
     program,
     skip_unless,
     wait_for_wine_to_end,
-    wait_until,
     windows_path,
 )
 from support.settings import take_build_settings
+from console_screen import ConsoleScreenTest
 from keys import KEYS
 
 try:
@@ -38,10 +37,9 @@ take_build_settings(__name__)
 
 WINE = os.environ.get("WINE", "")
 HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
-SHELL = os.environ.get("PSEUDO_CONSOLE_SHELL", "")
+SHELL = os.environ.get("CONSOLE_SHELL", "")
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
 
-ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and (\w+) after")
 # What the host is told when the console asks for win32-input-mode, in which
 # a terminal sends every key press and release, modifiers alone too.
 WIN32_INPUT_MODE = b"\x1b[?9001h"
@@ -80,21 +78,14 @@ def end_the_host(host):
 
 
 @skip_unless(WINE and pyte, "needs wine and pyte (apt-get install wine python3-pyte)")
-class PseudoConsole(unittest.TestCase):
-    # One folder, and one command line, for every test of the class: each
-    # path that wine names is a wine program more that could meet the
-    # prefix's wine server as it exits.
-    folder = None
-
+class PseudoConsole(ConsoleScreenTest):
     def setUp(self):
-        cls = type(self)
-        if cls.folder is None:
-            cls.folder = tempfile.mkdtemp()
-            cls.addClassCleanup(shutil.rmtree, cls.folder)
-            cls.records_read = os.path.join(cls.folder, "records_read")
-            cls.errors = os.path.join(cls.folder, "host_errors")
-            windows = [windows_path(WINE, path) for path in (CONSOLE_RECORDS, cls.records_read)]
-            cls.command = [WINE, HOST, SHELL, windows_path(WINE, program()), *windows]
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.records_read = os.path.join(self.folder, "records_read")
+        self.errors = os.path.join(self.folder, "host_errors")
+        self.command = [WINE, HOST, SHELL, windows_path(WINE, program())]
+        self.command += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
 
     def start(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and
@@ -109,8 +100,8 @@ class PseudoConsole(unittest.TestCase):
         self.addCleanup(end_the_host, self.host)
         os.set_blocking(self.host.stdout.fileno(), False)
         self.output = b""
-        self.screen = pyte.Screen(80, 24)
-        self.stream = pyte.ByteStream(self.screen)
+        self.terminal = pyte.Screen(80, 24)
+        self.stream = pyte.ByteStream(self.terminal)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
         self.type(reply)
 
@@ -118,50 +109,29 @@ class PseudoConsole(unittest.TestCase):
         self.host.stdin.write(data)
         self.host.stdin.flush()
 
-    def lines(self):
-        """The screen as text, read from all the host has written so far."""
+    def screen(self):
+        """The screen's lines, read from all the host has written so far."""
         try:
             while data := os.read(self.host.stdout.fileno(), 65536):
                 self.output += data
                 self.stream.feed(data)
         except BlockingIOError:
             pass
-        lines = [line.rstrip() for line in self.screen.display]
+        lines = [line.rstrip() for line in self.terminal.display]
         while lines and not lines[-1]:
             lines.pop()
         return lines
 
-    def text(self):
-        return "\n".join(self.lines())
-
-    def wait_until(self, what, done):
-        try:
-            return wait_until(what, done)
-        except AssertionError as failure:
-            raise AssertionError("%s; the screen: %r" % (failure, self.lines())) from failure
-
-    def assert_still_waiting(self):
-        """The wait has read every input record written to it, and goes on."""
-        self.wait_until(
-            "primi.exe reading the records or ending",
-            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
-        )
-        self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
-
     def press_and_check_the_end(self, key):
         self.assert_still_waiting()
         self.type(key)
-        ended = self.wait_until("the end of primi.exe", lambda: ENDED.search(self.text()))
-        status, mode_before, mode_after = ended.groups()
-        self.assertEqual(status, "0")
-        self.assertNotEqual(int(mode_before, 16), 0)
-        self.assertEqual(mode_after, mode_before, "the input mode was not restored")
+        self.wait_for_the_end()
         self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
 
     def test_screen_of_the_reply_ten(self):
         self.start(b"10\r")
         self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
-        self.assertEqual(self.lines(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
+        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press_and_check_the_end(b"x")
 
     def test_keys_that_end_the_wait(self):

@@ -1,7 +1,6 @@
 """primi.exe, cross-built for Windows, run under wine (or natively on Windows)."""
 
 import os
-import re
 import shlex
 import shutil
 import subprocess
@@ -22,10 +21,10 @@ from support.running import (
     run_without_terminal,
     skip_unless,
     wait_for_wine_to_end,
-    wait_until,
     windows_path,
 )
 from support.settings import take_build_settings
+from console_screen import ConsoleScreenTest
 from keys import KEYS
 
 take_build_settings(__name__)
@@ -33,6 +32,9 @@ take_build_settings(__name__)
 WINE = os.environ.get("WINE", "")
 # Writes input records that are not key presses into primi.exe's console.
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
+# Starts primi.exe and the records' program in the console, and says how
+# primi.exe ended.
+CONSOLE_SHELL = os.environ.get("CONSOLE_SHELL", "")
 
 
 def command(*args):
@@ -65,22 +67,17 @@ def tearDownModule():
 
 
 # Keys that the pane's terminal turns into a signal to every process of the
-# pane, cmd.exe's too, never handing them to wine as keys: cmd.exe's Ctrl+C
-# handling at times ends it twice and gets it killed (status 137). The
-# console window tier, test_windows_keyboard, presses them as keys.
+# pane, wine's too, never handing them to wine as keys. The console window
+# tier, test_windows_keyboard, presses them as keys.
 TERMINAL_KEYS = {
     "ctrl_c": "the terminal's SIGINT to every process of the pane",
     "ctrl_z": "the terminal's SIGTSTP to every process of the pane",
     "ctrl_backslash": "the terminal's SIGQUIT to every process of the pane",
 }
 
-# What the pane's shell writes once primi.exe has ended: tmux itself may
-# never learn of the end (it misses a child's exit while it updates utmp).
-ENDED = re.compile(r"primi ended with status (\d+)$", re.MULTILINE)
-
 
 @skip_unless(WINE and shutil.which("tmux"), "needs wine and tmux (apt-get install wine tmux)")
-class Console(unittest.TestCase):
+class Console(ConsoleScreenTest):
     """Runs in wine's console, drawn in a tmux pane and read back as text.
 
     Beside primi.exe runs a program that, once the wait is ready, writes
@@ -102,18 +99,13 @@ class Console(unittest.TestCase):
     def start(self, *reply_keys):
         """Starts primi.exe in a new pane, waits for its prompt, sends the
         reply and waits for the closing message."""
-        # Build paths have no spaces, and wine's start takes no quoted ones.
-        beside = "start /b %s %s & %s" % (
-            windows_path(WINE, CONSOLE_RECORDS),
-            windows_path(WINE, self.records_read),
-            windows_path(WINE, program()),
-        )
-        shell = '"$0" cmd /c "$1"; echo "primi ended with status $?"'
         # The pane of an earlier start in the same test, and its file.
         self.tmux("kill-server", check=False)
         if os.path.exists(self.records_read):
             os.remove(self.records_read)
-        pane_command = shlex.join(["sh", "-c", shell, WINE, beside])
+        shell = [WINE, CONSOLE_SHELL, windows_path(WINE, program())]
+        shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
+        pane_command = shlex.join(shell)
         pane = ["-x", "80", "-y", "24", "-s", "primi", pane_command]
         keep_dead_panes = ["set-option", "-g", "remain-on-exit", "on"]
         self.tmux(
@@ -130,28 +122,10 @@ class Console(unittest.TestCase):
             lines.pop()
         return [line.rstrip() for line in lines]
 
-    def text(self):
-        return "\n".join(self.screen())
-
-    def wait_until(self, what, done):
-        try:
-            return wait_until(what, done)
-        except AssertionError as failure:
-            raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
-
-    def assert_still_waiting(self):
-        """The wait has read every input record written to it, and goes on."""
-        self.wait_until(
-            "primi.exe reading the records or ending",
-            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
-        )
-        self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
-
     def press_and_wait_for_the_end(self, *key):
         self.assert_still_waiting()
         self.tmux("send-keys", "-t", "primi", *key)
-        ended = self.wait_until("the end of the program", lambda: ENDED.search(self.text()))
-        self.assertEqual(ended.group(1), "0")
+        self.wait_for_the_end()
 
     def test_screen_of_the_reply_ten(self):
         self.start("10", "Enter")

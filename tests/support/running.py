@@ -1,6 +1,7 @@
 """Running primi and the tools around it, waiting for a state, and the one
 time-out policy of the tests."""
 
+import functools
 import os
 import subprocess
 import time
@@ -74,8 +75,11 @@ def skip_unless(condition, reason):
     return fail_every_test
 
 
+@functools.cache
 def windows_path(wine, path):
-    """The path as a Windows program under wine names it."""
+    """The path as a Windows program under wine names it. Each answer is
+    kept: every wine program started is one more that could meet the
+    prefix's wine server as it exits."""
     return (
         subprocess.run(
             [wine, "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT

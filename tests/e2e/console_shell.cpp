@@ -1,11 +1,13 @@
-// Runs inside the pseudo-console as a shell does: starts primi.exe with the
-// console's own input and screen as its standard handles (a program started
-// straight from the host would take the host's pipes), and beside it the
-// program that writes input records once the key wait is ready. Once
+// Runs in a console as a shell does: starts primi.exe with the console's
+// own input and screen as its standard handles (a program started straight
+// from a pseudo-console's host would take the host's pipes), and beside it
+// the program that writes input records once the key wait is ready. Once
 // primi.exe has ended, it writes on the screen primi.exe's status and the
-// console input's mode before primi.exe and after it.
+// console input's mode before primi.exe and after it. It starts both with
+// CreateProcess, where wine's cmd, whose start goes through ShellExecuteEx,
+// at times fails to start a program on a busy machine.
 //
-//   pseudo_console_shell PRIMI CONSOLE_RECORDS RECORDS_READ_FILE
+//   console_shell PRIMI CONSOLE_RECORDS RECORDS_READ_FILE
 #include <cstdio>
 #include <string>
 #include <windows.h>

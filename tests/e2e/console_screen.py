@@ -1,0 +1,50 @@
+"""What the tiers that read primi.exe's console as a screen share: the
+screen as text, waits that show the screen when they fail, the check that
+the key wait goes on once it has read the input records that
+console_records wrote into the console, and the end that console_shell
+reports."""
+
+import os
+import re
+import unittest
+
+from support.running import wait_until
+
+
+# What console_shell writes once primi.exe has ended.
+ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and (\w+) after")
+
+
+class ConsoleScreenTest(unittest.TestCase):
+    # Set by each tier: the file that console_records makes.
+    records_read = None
+
+    def screen(self):
+        """The screen's lines, without blanks at their ends or after the last."""
+        raise NotImplementedError
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def wait_until(self, what, done):
+        try:
+            return wait_until(what, done)
+        except AssertionError as failure:
+            raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
+
+    def assert_still_waiting(self):
+        """The wait has read every input record written to it, and goes on."""
+        self.wait_until(
+            "primi.exe reading the records or ending",
+            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
+        )
+        self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
+
+    def wait_for_the_end(self):
+        """Waits for primi.exe's end, which must be with status 0 and the
+        console input's mode as it was."""
+        ended = self.wait_until("the end of primi.exe", lambda: ENDED.search(self.text()))
+        status, mode_before, mode_after = ended.groups()
+        self.assertEqual(status, "0")
+        self.assertNotEqual(int(mode_before, 16), 0)
+        self.assertEqual(mode_after, mode_before, "the input mode was not restored")
