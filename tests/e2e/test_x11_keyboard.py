@@ -9,7 +9,7 @@ import subprocess
 import termios
 import unittest
 
-from support.running import parent_of, program, wait_until
+from support.running import parents, program, wait_until
 from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS
 from xdisplay import KeyboardTest
@@ -43,15 +43,13 @@ done
 
 def programs_under(terminal_pid):
     """The pids of primi whose shell is the terminal's child."""
+    family = parents()
     found = []
-    for entry in filter(str.isdigit, os.listdir("/proc")):
+    for pid, parent in family.items():
         try:
-            with open("/proc/%s/comm" % entry) as comm:
-                if (
-                    comm.read().strip() == "primi"
-                    and parent_of(parent_of(int(entry))) == terminal_pid
-                ):
-                    found.append(int(entry))
+            with open("/proc/%d/comm" % pid) as comm:
+                if comm.read().strip() == "primi" and family.get(parent) == terminal_pid:
+                    found.append(pid)
         except (FileNotFoundError, ProcessLookupError):
             continue
     return found

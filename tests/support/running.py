@@ -33,23 +33,21 @@ def run_without_terminal(command, reply=b""):
     )
 
 
-def parent_of(pid):
-    """The pid of a process's parent, as Linux's /proc gives it."""
-    with open("/proc/%d/stat" % pid) as stat:
-        # The command in parentheses may hold spaces and parentheses.
-        return int(stat.read().rpartition(")")[2].split()[1])
+def parents():
+    """Every living process's pid, with its parent's, as ps lists them, ps
+    itself left out."""
+    with subprocess.Popen(["ps", "-A", "-o", "pid=,ppid="], stdout=subprocess.PIPE) as ps:
+        listed = ps.communicate(timeout=TIMEOUT)[0].split()
+    if ps.returncode != 0:
+        raise subprocess.CalledProcessError(ps.returncode, ps.args)
+    family = {int(pid): int(parent) for pid, parent in zip(listed[::2], listed[1::2])}
+    family.pop(ps.pid, None)
+    return family
 
 
 def children_of(parent):
     """The pids of the living processes whose parent is parent."""
-    found = []
-    for entry in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            if parent_of(int(entry)) == parent:
-                found.append(int(entry))
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-    return found
+    return sorted(pid for pid, its_parent in parents().items() if its_parent == parent)
 
 
 def wait_until(what, done, timeout=TIMEOUT):
