@@ -10,6 +10,16 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
   PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}>)
 
+# A wine prefix of the build's own, made once before the tests that use it
+# (FIXTURES_REQUIRED wine_prefix, with WINE_ENVIRONMENT), so that they do
+# not race to create one.
+if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(WINE_ENVIRONMENT WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix)
+  find_program(WINEBOOT wineboot REQUIRED)
+  add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT} ${WINEBOOT} --init)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+endif()
+
 # The settings that ctest gives a Python test module (test_NAME.py), also
 # written to test_settings.txt for the module to take when it runs alone.
 function(set_python_test_environment test module)

@@ -317,9 +317,14 @@ class Hardening(unittest.TestCase):
 
     def copy(self, argument):
         runner = [WINE] if WINE else EMULATOR
+        # Without its debugger, wine ends a program that traps with a status
+        # of its own; the debugger, started for the trap, at times ended it
+        # with status 0 on a busy machine.
+        environment = dict(os.environ, WINEDLLOVERRIDES="winedbg.exe=d")
         return subprocess.run(
             [*runner, OVERFLOWING_COPY, argument],
             capture_output=True,
+            env=environment,
             timeout=TIMEOUT,
             check=False,
         )
