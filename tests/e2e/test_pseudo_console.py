@@ -40,8 +40,8 @@ HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
 SHELL = os.environ.get("CONSOLE_SHELL", "")
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
 
-# What the host is told when the console asks for win32-input-mode, in which
-# a terminal sends every key press and release, modifiers alone too.
+# What a console writes to its host to ask for win32-input-mode, in which a
+# terminal sends every key press and release, modifiers alone too.
 WIN32_INPUT_MODE = b"\x1b[?9001h"
 # xterm's sequence for a window resized to 30 rows by 100 columns, which
 # pseudo_console_host takes as its own and answers on standard error.
