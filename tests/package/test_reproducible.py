@@ -153,10 +153,16 @@ class Reproducible(unittest.TestCase):
         made_from_git = release_files(os.path.dirname(SOURCE))
         glibc_source = None
         if PRESET == "package":
-            glibc_source = next(
+            fetched = next(
                 (path for name, path in made_from_git.items() if name.startswith("glibc-source_")),
                 None,
             )
+            if fetched:
+                # Where the other user can read it: this build's folder may
+                # be closed to others.
+                glibc_source = os.path.join(self.folder, os.path.basename(fetched))
+                shutil.copyfile(fetched, glibc_source)
+                os.chmod(glibc_source, 0o644)
         made_first = build(first, CONDITIONS[0], PRESET, glibc_source)
         if PRESET == "package":
             self.assert_same(made_from_git, made_first, "package from git and tarball")
