@@ -15,8 +15,8 @@ endfunction()
 # Each program's release file has its bill of materials beside it, named
 # after it, from the libraries that the link of its program took in.
 function(bill_of_materials components output)
-  release_file(sbom ${CPACK_PACKAGE_VERSION} ${output}.cdx.json
-    ${components} ${CPACK_PACKAGE_DIRECTORY}/${output})
+  release_file(sbom ${CPACK_PACKAGE_VERSION} ${output}.cdx.json ${CPACK_PRIMI_MAINTAINER}
+    ${CPACK_PRIMI_HOMEPAGE} ${components} ${CPACK_PACKAGE_DIRECTORY}/${output})
   set(made ${made} PARENT_SCOPE)
 endfunction()
 

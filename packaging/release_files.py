@@ -13,7 +13,7 @@ time zone, locale or folder.
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
     release_files.py source SOURCE_DIR OUT.tar.xz
-    release_files.py sbom VERSION COMPONENTS.json RELEASE_FILE OUT.cdx.json
+    release_files.py sbom VERSION MAINTAINER HOMEPAGE COMPONENTS.json RELEASE_FILE OUT.cdx.json
     release_files.py sums FILE...
 """
 
@@ -253,7 +253,8 @@ def notices(libraries, source, preset):
         "Relink with a library of your own: configure with"
         " -DCMAKE_EXE_LINKER_FLAGS=-L<its folder>, and build.\n" % (source, preset)
     )
-    copyrights = set()
+    # Each copyright file whole once, under the first library it covers.
+    first_with = {}
     licences = []
     for library in libraries:
         # A cross package is built from the sources of the native one, which
@@ -271,10 +272,22 @@ def notices(libraries, source, preset):
         documents = library["package"].partition(":")[0]
         with open("/usr/share/doc/%s/copyright" % documents, encoding="utf-8") as file:
             copyright = file.read()
-        if copyright in copyrights:
-            text += "The same notice as that of a library above.\n"
+        if copyright in first_with:
+            text += "The same notice as that of %s above.\n" % first_with[copyright]
             continue
-        copyrights.add(copyright)
+        first_with[copyright] = library["library"]
+        # Debian's glibc notice names an old version in its first line; the
+        # reader is told which one the program carries.
+        named = re.match(
+            r"This is the Debian prepackaged version of the GNU C Library version (\S+)\.",
+            copyright,
+        )
+        upstream = library["source_version"].split("-")[0]
+        if library["source"] == "glibc" and named and named.group(1) != upstream:
+            text += (
+                "(Debian's notice below names version %s, which its first line has not\n"
+                "followed; the library linked in is glibc %s.)\n\n" % (named.group(1), upstream)
+            )
         text += copyright
         for licence in re.findall(
             r"/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]", copyright
@@ -348,64 +361,133 @@ LICENCES = {
 }
 
 
+# Who supplies each part: the project for primi, and for what the program
+# carries, whoever made the Debian package it came from, but for the
+# MinGW-w64 project's own runtime.
+DEBIAN = {"name": "Debian", "url": ["https://www.debian.org/"]}
+SUPPLIERS = {"mingw-w64": {"name": "MinGW-w64 project", "url": ["https://www.mingw-w64.org/"]}}
+
+
+def project_supplier(maintainer, homepage):
+    """primi's supplier, from the maintainer (Name <address>) and homepage."""
+    name, address = re.fullmatch(r"(.+?) <(.+)>", maintainer).groups()
+    return {"name": name, "url": [homepage], "contact": [{"name": name, "email": address}]}
+
+
+def deb_purl(package, version, architecture=""):
+    purl = "pkg:deb/debian/%s@%s" % (package, version.replace("+", "%2B"))
+    return purl + ("?arch=" + architecture if architecture else "")
+
+
 def deb_dependencies(path):
-    """The Depends field of a Debian package, one entry a package."""
-    depends = subprocess.run(
-        ["dpkg-deb", "-f", path, "Depends"], check=True, capture_output=True, text=True
+    """Each package that a Debian package depends on, with its Depends entry
+    and the version of it that the package was built against: the one dpkg
+    has here for the package's architecture, which dpkg-shlibdeps read."""
+    fields = subprocess.run(
+        ["dpkg-deb", "-f", path, "Depends", "Architecture"],
+        check=True,
+        capture_output=True,
+        text=True,
     ).stdout
-    return [entry.strip() for entry in depends.split(",") if entry.strip()]
+    depends = re.search(r"^Depends: (.*)$", fields, re.MULTILINE).group(1)
+    architecture = re.search(r"^Architecture: (.*)$", fields, re.MULTILINE).group(1)
+    dependencies = []
+    for entry in (entry.strip() for entry in depends.split(",")):
+        package = entry.split()[0]
+        version, source = dpkg_query(
+            "-W", "-f=${Version}\n${source:Package}", "%s:%s" % (package, architecture)
+        ).split("\n")
+        dependencies.append(
+            {
+                "package": package,
+                "entry": entry,
+                "version": version,
+                "source": source,
+                "architecture": architecture,
+            }
+        )
+    return dependencies
 
 
-def write_sbom(version, components_path, release_file, out):
-    """A CycloneDX 1.5 bill of materials of release_file: primi itself, each
-    library linked into its program, as the link's map named them, and, for
-    a Debian package, the packages it depends on. Its serial number is
-    derived from the file's name, and its time is SOURCE_DATE_EPOCH."""
-    with open(components_path) as file:
-        linked = json.load(file)
-    name = os.path.basename(release_file)
-    components = []
+def library_components(linked):
+    """One component for each Debian package whose files the link took in,
+    with those files as components of their own inside it."""
+    packages = {}
     for library in linked:
-        properties = [
-            {"name": "primi:linked", "value": "statically"},
-            {"name": "debian:package", "value": library["package"]},
-            {
-                "name": "debian:source",
-                "value": "%s %s" % (library["source"], library["source_version"]),
-            },
-        ]
-        if library["built_using"]:
-            properties.append({"name": "debian:built-using", "value": library["built_using"]})
         package, _, architecture = library["package"].partition(":")
-        purl = "pkg:deb/debian/%s@%s" % (package, library["version"].replace("+", "%2B"))
-        if architecture:
-            purl += "?arch=" + architecture
-        components.append(
-            {
+        purl = deb_purl(package, library["version"], architecture)
+        supplier = SUPPLIERS.get(library["source"], DEBIAN)
+        if purl not in packages:
+            properties = [
+                {"name": "primi:linked", "value": "statically"},
+                {
+                    "name": "debian:source",
+                    "value": "%s %s" % (library["source"], library["source_version"]),
+                },
+            ]
+            if library["built_using"]:
+                properties.append({"name": "debian:built-using", "value": library["built_using"]})
+            packages[purl] = {
                 "type": "library",
-                "bom-ref": library["library"],
-                "name": library["library"],
+                "bom-ref": purl,
+                "name": package,
                 "version": library["version"],
+                "supplier": supplier,
                 "licenses": [{"expression": LICENCES[library["source"]]}],
                 "purl": purl,
                 "properties": properties,
+                "components": [],
+            }
+        packages[purl]["components"].append(
+            {
+                "type": "file",
+                "bom-ref": "file:" + library["path"],
+                "name": library["library"],
+                "version": library["version"],
+                "supplier": supplier,
+                "properties": [{"name": "primi:path", "value": library["path"]}],
             }
         )
+    return list(packages.values())
+
+
+def dependency_components(release_file):
+    """A component for each package that a Debian package depends on."""
+    components = []
+    for dependency in deb_dependencies(release_file):
+        purl = deb_purl(dependency["package"], dependency["version"], dependency["architecture"])
+        components.append(
+            {
+                "type": "library",
+                "bom-ref": purl,
+                "name": dependency["package"],
+                "version": dependency["version"],
+                "supplier": SUPPLIERS.get(dependency["source"], DEBIAN),
+                "licenses": [{"expression": LICENCES[dependency["source"]]}],
+                "purl": purl,
+                "properties": [
+                    {"name": "primi:linked", "value": "dynamically"},
+                    {"name": "debian:depends", "value": dependency["entry"]},
+                ],
+            }
+        )
+    return components
+
+
+def write_sbom(version, maintainer, homepage, components_path, release_file, out):
+    """A CycloneDX 1.5 bill of materials of release_file: primi itself, each
+    Debian package whose libraries the link of its program took in, as the
+    link's map named them, with those files, and, for a Debian package, the
+    packages it depends on, at the versions it was built against. Its
+    serial number is derived from the file's name, and its time is
+    SOURCE_DATE_EPOCH, so that the same sources give the same bytes."""
+    with open(components_path) as file:
+        linked = json.load(file)
+    name = os.path.basename(release_file)
+    components = library_components(linked)
     if name.endswith(".deb"):
-        for dependency in deb_dependencies(release_file):
-            package = dependency.split()[0]
-            components.append(
-                {
-                    "type": "library",
-                    "bom-ref": "depends:" + package,
-                    "name": package,
-                    "purl": "pkg:deb/debian/" + package,
-                    "properties": [
-                        {"name": "primi:linked", "value": "dynamically"},
-                        {"name": "debian:depends", "value": dependency},
-                    ],
-                }
-            )
+        components += dependency_components(release_file)
+    supplier = project_supplier(maintainer, homepage)
     bom = {
         "bomFormat": "CycloneDX",
         "specVersion": "1.5",
@@ -413,11 +495,25 @@ def write_sbom(version, components_path, release_file, out):
         "version": 1,
         "metadata": {
             "timestamp": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(EPOCH)),
+            "authors": supplier["contact"],
+            "supplier": supplier,
+            "tools": {
+                "components": [
+                    {
+                        "type": "application",
+                        "name": "release_files.py",
+                        "version": version,
+                        "description": "primi's writer of its release files",
+                        "supplier": supplier,
+                    }
+                ]
+            },
             "component": {
                 "type": "application",
                 "bom-ref": "primi",
                 "name": "primi",
                 "version": version,
+                "supplier": supplier,
                 "description": "Lists the primes up to a limit",
                 "licenses": [{"license": {"id": "MIT"}}],
                 "purl": "pkg:generic/primi@" + version,

@@ -98,6 +98,12 @@ class Unpacked(unittest.TestCase):
         self.assertIn(machine, description)
         return description
 
+    def assert_no_comment_section(self, program):
+        """The compilers' version strings are left out of a Linux program."""
+        sections = run("readelf", "-W", "-S", program).decode()
+        self.assertIn(".text", sections)
+        self.assertNotIn(".comment", sections)
+
     def assert_notices(self, path, needed):
         """The notices of the libraries a static program carries: each named
         with the Debian package and source package it came from, and the
@@ -128,6 +134,7 @@ class DebianPackage(Unpacked):
         description = self.assert_machine(program)
         self.assertIn("dynamically linked", description)
         self.assertIn(" stripped", description)
+        self.assert_no_comment_section(program)
         for page in ("usr/share/man/man1/primi.1.gz", "usr/share/man/it/man1/primi.1.gz"):
             with self.subTest(page=page):
                 self.assert_manual_page_renders(os.path.join(root, page))
@@ -155,20 +162,36 @@ class DebianPackage(Unpacked):
         )
         self.assertIn("libc6", fields["Depends"])
         self.assertIn("libstdc++6", fields["Depends"])
+        self.assertEqual(fields["Maintainer"], os.environ["PRIMI_MAINTAINER"])
+        self.assertEqual(fields["Homepage"], os.environ["PRIMI_HOMEPAGE"])
         for name, value in fields.items():
             with self.subTest(field=name):
                 self.assertTrue(value)
 
+    @unittest.skipUnless(MACHINE == "aarch64", "return addresses are signed on aarch64 alone")
+    def test_return_addresses_are_signed(self):
+        root = self.unpack("dpkg-deb", "-x", DEB)
+        code = run(os.environ["OBJDUMP"], "-d", os.path.join(root, "usr/bin/primi")).decode()
+        self.assertIn("paciasp", code)
+
     def test_lintian_is_quiet(self):
+        # Every tag, down to the pedantic and experimental ones.
         result = subprocess.run(
-            ["lintian", "--fail-on", "error,warning", "--no-tag-display-limit", DEB],
+            [
+                "lintian",
+                "--pedantic",
+                "--display-info",
+                "--display-experimental",
+                "--fail-on",
+                "error,warning,info,pedantic,experimental",
+                "--no-tag-display-limit",
+                DEB,
+            ],
             capture_output=True,
             timeout=TIMEOUT,
             check=False,
         )
-        tags = [
-            line for line in result.stdout.decode().splitlines() if line.startswith(("E:", "W:"))
-        ]
+        tags = [line for line in result.stdout.decode().splitlines() if line[:2] != "N:"]
         self.assertEqual(tags, [])
         self.assertEqual(result.returncode, 0, result.stdout.decode() + result.stderr.decode())
 
@@ -195,6 +218,7 @@ class PortableArchive(Unpacked):
         self.assertTrue(os.path.basename(folder).endswith("-linux-" + MACHINE))
         program = os.path.join(folder, "primi")
         description = self.assert_machine(program)
+        self.assert_no_comment_section(program)
         if STATIC_GLIBC:
             # Debian's glibc of today, for this machine through multiarch,
             # whose sources the release holds, never the cross compiler's.
@@ -391,13 +415,69 @@ class BillsOfMaterials(unittest.TestCase):
                     "_%s_" % primi["version"], os.path.basename(release_file).replace("-", "_")
                 )
                 names = {component["name"]: component for component in bom["components"]}
+                # Each file linked in, with the package it came from.
+                files = {
+                    file["name"]: component
+                    for component in bom["components"]
+                    for file in component.get("components", [])
+                }
                 if release_file == DEB:
                     self.assertIn("libc6", names)
                     self.assertIn("libstdc++6", names)
                 else:
-                    self.assertIn("GCC-exception-3.1", json.dumps(names["libstdc++.a"]))
+                    self.assertIn("GCC-exception-3.1", json.dumps(files["libstdc++.a"]))
                 if release_file == ARCHIVE and STATIC_GLIBC:
-                    self.assertIn("glibc " + debian_glibc(), json.dumps(names["libc.a"]))
+                    self.assertIn("glibc " + debian_glibc(), json.dumps(files["libc.a"]))
+                if release_file == ZIP:
+                    self.assertEqual(files["libmingw32.a"]["supplier"]["name"], "MinGW-w64 project")
+                    self.assertEqual(files["libstdc++.a"]["supplier"]["name"], "Debian")
+
+    def test_each_names_the_minimum_elements(self):
+        """What NTIA asks of every bill of materials: who wrote it, with
+        what, and, for primi and every component, its supplier, name,
+        version and a reference of its own."""
+        for release_file in program_files():
+            with self.subTest(file=os.path.basename(release_file)):
+                with open(release_file + ".cdx.json") as file:
+                    bom = json.load(file)
+                metadata = bom["metadata"]
+                primi = metadata["component"]
+                self.assertEqual(primi["supplier"]["url"], [os.environ["PRIMI_HOMEPAGE"]])
+                self.assertIn(
+                    primi["supplier"]["contact"][0]["email"], os.environ["PRIMI_MAINTAINER"]
+                )
+                self.assertEqual(metadata["authors"], primi["supplier"]["contact"])
+                (tool,) = metadata["tools"]["components"]
+                self.assertEqual(
+                    (tool["name"], tool["version"]), ("release_files.py", primi["version"])
+                )
+                every = list(bom["components"])
+                for component in bom["components"]:
+                    every += component.get("components", [])
+                for component in every:
+                    self.assertTrue(component["name"], component)
+                    self.assertTrue(component["version"], component)
+                    self.assertTrue(component["supplier"]["name"], component)
+                references = ["primi"] + [component["bom-ref"] for component in every]
+                self.assertEqual(len(references), len(set(references)))
+                purls = [component["purl"] for component in every if "purl" in component]
+                self.assertEqual(len(purls), len(set(purls)))
+                if release_file == DEB:
+                    # Each dependency at the version the package was built against.
+                    architecture = run("dpkg-deb", "-f", DEB, "Architecture").decode().strip()
+                    for component in bom["components"]:
+                        if {"name": "primi:linked", "value": "dynamically"} in component[
+                            "properties"
+                        ]:
+                            self.assertEqual(
+                                component["version"],
+                                run(
+                                    "dpkg-query",
+                                    "-W",
+                                    "-f=${Version}",
+                                    "%s:%s" % (component["name"], architecture),
+                                ).decode(),
+                            )
 
     def test_a_file_off_the_schema_fails(self):
         with open(program_files()[0] + ".cdx.json") as file:

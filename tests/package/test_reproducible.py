@@ -72,6 +72,9 @@ def build(sources, conditions, preset, glibc_source):
         "HOME": sources,
         "TZ": conditions["TZ"],
         "LC_ALL": conditions["LC_ALL"],
+        # The names in the packages, as the first build had them.
+        "PRIMI_MAINTAINER": os.environ["PRIMI_MAINTAINER"],
+        "PRIMI_HOMEPAGE": os.environ["PRIMI_HOMEPAGE"],
     }
     command = ["sh", "-c", "umask %03o && %s" % (conditions["umask"], commands)]
     if AS_ROOT and conditions["user"]:
