@@ -7,4 +7,4 @@ import os
 import sys
 
 _here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [_here, os.path.join(_here, "e2e"), os.path.join(_here, "package")]
+sys.path[:0] = [_here] + [os.path.join(_here, name) for name in ("e2e", "package", "lint")]
