@@ -551,11 +551,10 @@ def main(kind, *args):
         "tar.gz": write_tar_gz,
         "zip": write_zip,
         "source": write_source,
+        "sbom": write_sbom,
     }
     if kind == "sums":
         write_sums(list(args))
-    elif kind == "sbom":
-        write_sbom(*args)
     else:
         writers[kind](*args)
 
