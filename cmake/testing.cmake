@@ -10,14 +10,35 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
   PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}>)
 
-# A wine prefix of the build's own, made once before the tests that use it
-# (FIXTURES_REQUIRED wine_prefix, with WINE_ENVIRONMENT), so that they do
-# not race to create one.
+# Wine: a prefix of the build's own, made once before the tests that use it
+# (FIXTURES_REQUIRED wine_server, with WINE_ENVIRONMENT), so that they do not
+# race to create one; and one wine server that stays up from the first of
+# them to the last. A server that ends once its last program has ended can be
+# ending just as the next program starts, and that program then never runs.
+# The server's own programs (services and the like) start with it here, not
+# in a test, which would have to outlive them.
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
-  set(WINE_ENVIRONMENT WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix)
   find_program(WINEBOOT wineboot REQUIRED)
-  add_test(NAME wine_prefix COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT} ${WINEBOOT} --init)
-  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 120)
+  find_program(WINESERVER wineserver REQUIRED)
+  # A prefix in the build folder FOLDER, made by the test and fixture NAME;
+  # VARIABLE is set to the environment that names it.
+  function(add_wine_prefix name folder variable)
+    set(environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/${folder})
+    set(${variable} ${environment} PARENT_SCOPE)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${environment} ${WINEBOOT} --init)
+    set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 120)
+  endfunction()
+  add_wine_prefix(wine_prefix wineprefix WINE_ENVIRONMENT)
+  # wineboot --init leaves a server that ends a moment after it: the
+  # lasting one starts once that one has gone.
+  set(wine_server ${PROJECT_SOURCE_DIR}/tests/wine_server)
+  add_test(NAME wine_server COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}
+    ${wine_server} start ${WINESERVER} ${WINEBOOT})
+  set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine_server
+    FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+  add_test(NAME wine_server_end COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}
+    ${wine_server} end ${WINESERVER} ${WINEBOOT})
+  set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 120)
 endif()
 
 # The settings that ctest gives a Python test module (test_NAME.py), also

@@ -21,7 +21,6 @@ from support.running import (
     TIMEOUT,
     program,
     skip_unless,
-    wait_for_wine_to_end,
     windows_path,
 )
 from support.settings import take_build_settings
@@ -56,16 +55,6 @@ NO_WIN32_INPUT_MODE = (
     " so Shift, Ctrl, Alt or a lock key alone cannot reach a program through it"
 )
 NO_RESIZE = "wine does not implement ResizePseudoConsole"
-
-
-def setUpModule():
-    # A wine server still serving an earlier test's programs would serve
-    # these too, with that test's environment.
-    wait_for_wine_to_end()
-
-
-def tearDownModule():
-    wait_for_wine_to_end()
 
 
 def end_the_host(host):

@@ -20,7 +20,7 @@ from support.running import (
     program,
     run_without_terminal,
     skip_unless,
-    wait_for_wine_to_end,
+    wait_until,
     windows_path,
 )
 from support.settings import take_build_settings
@@ -41,29 +41,28 @@ def command(*args):
     return ([WINE] if WINE else []) + [program(), *args]
 
 
+def run_primi(reply):
+    """primi.exe's run with the reply on a pipe. It writes the prompt before
+    anything else, so a run that wrote nothing never started."""
+    result = run_without_terminal(command(), reply)
+    if not result.stdout and WINE:
+        raise AssertionError(
+            "wine could not start primi.exe (status %d); wine said: %s"
+            % (result.returncode, result.stderr.decode(errors="replace").strip() or "nothing")
+        )
+    return result
+
+
 class PipedReplies(unittest.TestCase):
     """Standard output is a text stream: a file or pipe holds CRLF line ends."""
 
     def test_replies(self):
         for reply, header, numbers, error in REPLIES:
             with self.subTest(reply=reply):
-                result = run_without_terminal(command(), reply)
+                result = run_primi(reply)
                 self.assertEqual(result.stdout, piped_output(header, numbers, b"\r\n"))
                 self.assertEqual(result.stderr, error_output(error, b"\r\n"))
                 self.assertEqual(result.returncode, 0)
-
-
-def setUpModule():
-    # A wine server still serving an earlier test's programs would serve
-    # these too, with that test's environment.
-    if WINE:
-        wait_for_wine_to_end()
-
-
-def tearDownModule():
-    # Every program started under wine has ended once its server has.
-    if WINE:
-        wait_for_wine_to_end()
 
 
 # Keys that the pane's terminal turns into a signal to every process of the
@@ -85,46 +84,89 @@ class Console(ConsoleScreenTest):
     file once the wait has read them all: then the wait is known to be
     reading, and a key pressed from then on must end it."""
 
-    def setUp(self):
-        self.folder = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.folder)
-        self.socket = os.path.join(self.folder, "tmux")
-        self.records_read = os.path.join(self.folder, "records_read")
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, cls.folder)
+        cls.socket = os.path.join(cls.folder, "tmux")
+        cls.records_read = os.path.join(cls.folder, "records_read")
+        cls.sessions = 0
+        # One server for the class. It stays up between sessions, and keeps
+        # a pane whose program has ended, so that its last screen can be read.
+        cls.tmux("-f", os.devnull, "start-server", ";", "set-option", "-s", "exit-empty", "off")
+        cls.addClassCleanup(cls.end_the_server)
+        cls.tmux("set-option", "-g", "remain-on-exit", "on")
 
-    def tmux(self, *args, check=True):
+    @classmethod
+    def run_tmux(cls, *args):
         return subprocess.run(
-            ["tmux", "-S", self.socket, *args], capture_output=True, timeout=TIMEOUT, check=check
-        ).stdout.decode()
+            ["tmux", "-S", cls.socket, *args], capture_output=True, timeout=TIMEOUT, check=False
+        )
+
+    @classmethod
+    def tmux(cls, *args):
+        done = cls.run_tmux(*args)
+        if done.returncode != 0:
+            raise AssertionError(
+                "tmux %s failed: %s" % (shlex.join(args), done.stderr.decode().strip())
+            )
+        return done.stdout.decode()
+
+    @classmethod
+    def answers(cls, *args):
+        """Whether a tmux command succeeds, as has-session does for a living
+        session and any command for a living server."""
+        return cls.run_tmux(*args).returncode == 0
+
+    @classmethod
+    def end_the_server(cls):
+        cls.tmux("kill-server")
+        wait_until("the end of the tmux server", lambda: not cls.answers("show-options", "-s"))
+
+    def setUp(self):
+        self.session = None
+        self.addCleanup(self.end_the_session)
+
+    def end_the_session(self):
+        """Ends the session of the last start, if any, and waits until it is
+        gone, so that the next start meets nothing of it."""
+        if self.session is None:
+            return
+        self.tmux("kill-session", "-t", self.session)
+        wait_until(
+            "the end of tmux session %s" % self.session,
+            lambda: not self.answers("has-session", "-t", self.session),
+        )
+        self.session = None
 
     def start(self, *reply_keys):
-        """Starts primi.exe in a new pane, waits for its prompt, sends the
+        """Starts primi.exe in a new session, waits for its prompt, sends the
         reply and waits for the closing message."""
-        # The pane of an earlier start in the same test, and its file.
-        self.tmux("kill-server", check=False)
+        # The session of an earlier start in the same test, and its file.
+        self.end_the_session()
         if os.path.exists(self.records_read):
             os.remove(self.records_read)
         shell = [WINE, CONSOLE_SHELL, windows_path(WINE, program())]
         shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
-        pane_command = shlex.join(shell)
-        pane = ["-x", "80", "-y", "24", "-s", "primi", pane_command]
-        keep_dead_panes = ["set-option", "-g", "remain-on-exit", "on"]
+        Console.sessions += 1
+        self.session = "primi%d" % Console.sessions
         self.tmux(
-            "-f", os.devnull, "start-server", ";", *keep_dead_panes, ";", "new-session", "-d", *pane
+            "new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, shlex.join(shell)
         )
-        self.addCleanup(self.tmux, "kill-server", check=False)
+        self.addCleanup(self.end_the_session)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
-        self.tmux("send-keys", "-t", "primi", *reply_keys)
+        self.tmux("send-keys", "-t", self.session, *reply_keys)
         self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
 
     def screen(self):
-        lines = self.tmux("capture-pane", "-p", "-t", "primi").split("\n")
+        lines = self.tmux("capture-pane", "-p", "-t", self.session).split("\n")
         while lines and not lines[-1].strip():
             lines.pop()
         return [line.rstrip() for line in lines]
 
     def press_and_wait_for_the_end(self, *key):
         self.assert_still_waiting()
-        self.tmux("send-keys", "-t", "primi", *key)
+        self.tmux("send-keys", "-t", self.session, *key)
         self.wait_for_the_end()
 
     def test_screen_of_the_reply_ten(self):

@@ -55,7 +55,7 @@ RECORD_WRITTEN = "write_console_input"
 class ConsoleWindow(KeyboardTest):
     @classmethod
     def setUpClass(cls):
-        # A wine server left by an earlier test, started without this X
+        # The server that made the tier's prefix, which has not seen this X
         # server's display, would take the console window where no one sees it.
         wait_for_wine_to_end()
         super().setUpClass()

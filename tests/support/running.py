@@ -67,6 +67,8 @@ def skip_unless(condition, reason):
         return unittest.skipUnless(condition, reason)
 
     def fail_every_test(cls):
+        # What the class would set up needs the missing tools too.
+        cls.setUpClass = classmethod(lambda cls: None)
         cls.setUp = lambda self: self.fail("cannot run: " + reason)
         return cls
 
@@ -89,5 +91,6 @@ def windows_path(wine, path):
 
 def wait_for_wine_to_end():
     """Waits for the wine server of the prefix that the environment names to
-    exit, which it does once every program of the prefix has ended."""
+    exit, which it does once every program of the prefix has ended: not the
+    lasting server that ctest keeps for the shared prefix."""
     subprocess.run(["wineserver", "-w"], timeout=TIMEOUT, check=True)
