@@ -37,6 +37,32 @@ bool control_sequence_complete(std::string_view after_bracket)
     return false;
 }
 
+// The Windows virtual-key codes, first to last, of the presses that no
+// terminal turns into bytes, so that they do not end the wait without a
+// character either. Every other code, OEM and unassigned ones too, ends it:
+// a console host gives such keys without a character (numpad 5 without Num
+// Lock, Menu, F13 to F24, Ctrl with a digit or punctuation, Ctrl+Alt with a
+// letter), and an Italian keyboard's è at code page 65001 may come so too.
+struct VirtualKeyRange {
+    std::uint16_t first;
+    std::uint16_t last;
+};
+
+constexpr VirtualKeyRange keys_without_bytes[] = {
+    {0x03, 0x03}, // Break, which is Ctrl+Pause
+    {0x10, 0x12}, // Shift, Ctrl, Alt; AltGr comes as Ctrl and Alt
+    {0x13, 0x14}, // Pause, Caps Lock
+    {0x15, 0x1A}, // IME modes: Kana or Hangul, IME on, Junja, Final, Hanja or Kanji, IME off
+    {0x1C, 0x1F}, // IME Convert, Nonconvert, Accept, Mode change
+    {0x2C, 0x2C}, // Print Screen
+    {0x5B, 0x5C}, // the left and right Windows keys
+    {0x5F, 0x5F}, // Sleep
+    {0x90, 0x91}, // Num Lock, Scroll Lock
+    {0xA0, 0xA5}, // left and right Shift, Ctrl and Alt
+    {0xA6, 0xB7}, // browser, volume, media and launch keys
+    {0xE5, 0xE5}, // IME processing
+};
+
 } // namespace
 
 bool key_bytes_incomplete(std::string_view bytes)
@@ -69,9 +95,10 @@ bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char cha
     if (character != '\0') {
         return true;
     }
-    using namespace virtual_key;
-    return virtual_key_code == backspace || virtual_key_code == tab || virtual_key_code == enter ||
-           virtual_key_code == escape || (virtual_key_code >= space && virtual_key_code <= down) ||
-           virtual_key_code == insert || virtual_key_code == del ||
-           (virtual_key_code >= f1 && virtual_key_code <= f12);
+    for (const auto& range : keys_without_bytes) {
+        if (virtual_key_code >= range.first && virtual_key_code <= range.last) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -46,10 +46,20 @@ KEYS = [
     ("ctrl_right", b"\x1b[1;5C", "ctrl+Right"),
     ("shift_f5", b"\x1b[15;2~", "shift+F5"),
     ("e_grave", "è".encode(), "egrave"),
+    ("numpad_5", b"\x1b[E", "KP_Begin"),
+    ("menu", b"\x1b[29~", "Menu"),
+    ("f13", b"\x1b[25~", "F13"),
+    ("f24", b"\x1b[45~", "F24"),
+    ("ctrl_2", b"\x00", "ctrl+2"),
+    ("ctrl_6", b"\x1e", "ctrl+6"),
+    ("ctrl_1", b"1", "ctrl+1"),
+    ("ctrl_semicolon", b";", "ctrl+semicolon"),
+    ("ctrl_alt_a", b"\x1b\x01", "ctrl+alt+a"),
 ]
 
-# Keys that must not end the wait when pressed alone. A lock key is pressed
-# twice, so that it is off again for the keys after it.
+# Keys that must not end the wait when pressed alone, for which a terminal
+# sends nothing. A lock key is pressed twice, so that it is off again for
+# the keys after it.
 MODIFIERS = [
     "Shift_L",
     "Shift_R",
@@ -58,4 +68,13 @@ MODIFIERS = [
     "Alt_L",
     "Caps_Lock Caps_Lock",
     "Num_Lock Num_Lock",
+]
+
+# Keys that the system keeps for itself, for which a terminal sends nothing
+# either, and which must not end the wait.
+SYSTEM_KEYS = [
+    "XF86AudioRaiseVolume",
+    "XF86AudioPlay",
+    "Print",
+    "Pause",
 ]

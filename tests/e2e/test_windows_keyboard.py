@@ -10,7 +10,7 @@ import unittest
 
 from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS
+from keys import KEYS, MODIFIERS, SYSTEM_KEYS
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
@@ -23,11 +23,14 @@ WAIT_FOR_FILE = os.environ["WAIT_FOR_FILE"]
 # status and the line that set /p reads next, with the console's line input
 # back. A redirection written first keeps "0>" from naming a handle. Before
 # it reads that line it waits for the file RUN.go, which the test makes once
-# all it typed is in the console's input. Once the file stop is there, the
+# all it typed is in the console's input. After it, it switches the console
+# to the code page in RUN.code_page, if there is one, and says so in
+# RUN.chcp; the file code_page holds the console's own. Once the file stop is there, the
 # driver ends after the run in progress. Now and then wine's cmd fails to
 # create the process (it then says "Can't recognize" and sets 9009): primi.exe
 # never ran, so it is started again, and the test says how often.
 DRIVER = r"""@echo off
+>"%~2\code_page" chcp
 set run=0
 :again
 %1
@@ -38,6 +41,9 @@ if exist "%~2\stop" exit /b 0
 set rest=
 set /p rest=
 >"%~2\%run%.rest" echo [%rest%]
+if exist "%~2\%run%.code_page" (
+    for /f "usebackq" %%c in ("%~2\%run%.code_page") do >"%~2\%run%.chcp" chcp %%c
+)
 set /a run+=1
 goto again
 """
@@ -142,10 +148,11 @@ class ConsoleWindow(KeyboardTest):
         self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
         self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")
 
-    def check_the_end(self, run, type_ahead=""):
+    def check_the_end(self, run, type_ahead="", code_page=None):
         """primi.exe ended with status 0 and the console's line input is back:
         set /p gets the whole line. What comes after that line is typed in
-        the same burst, for the next run."""
+        the same burst, for the next run. With a code page, the driver
+        switches the console to it before the next run."""
         self.assertEqual(self.read(run, "status"), "0")
         typed = "end of the line\n" + type_ahead
         before = len(self.traced())
@@ -155,9 +162,14 @@ class ConsoleWindow(KeyboardTest):
             "the keys typed reaching the console",
             lambda: self.traced()[before:].count(RECORD_WRITTEN) >= 2 * len(typed),
         )
+        if code_page:
+            with open(self.file(run, "code_page"), "w") as switch:
+                switch.write(code_page + "\n")
         with open(self.file(run, "go"), "w"):
             pass
         self.assertEqual(self.read(run, "rest"), "[end of the line]")
+        if code_page:
+            self.assertIn(code_page, self.read(run, "chcp"), "chcp did not switch")
 
     def test_keys_that_end_the_wait(self):
         for name, _, key in KEYS:
@@ -195,11 +207,37 @@ class ConsoleWindow(KeyboardTest):
             self.display.press("a")
             self.check_the_end(run)
 
-    def test_modifiers_and_lock_keys_alone_do_not_end_the_wait(self):
+    def switch_code_page(self, code_page):
+        """Ends a run, and has the driver switch the console's code page."""
+        if KeyboardTest.failed:
+            return
+        run, _ = self.start_run()
+        self.display.press("a")
+        self.check_the_end(run, code_page=code_page)
+
+    def test_italian_letters_at_code_pages_65001_and_850(self):
+        """A console host may give a letter beyond ASCII without its
+        character at some code pages; it ends the wait all the same."""
+        with open(os.path.join(self.folder, "code_page")) as first:
+            self.addCleanup(self.switch_code_page, re.search(r"\d+", first.read()).group())
+        for code_page in ["65001", "850"]:
+            self.switch_code_page(code_page)
+            for letter in ["egrave", "ograve", "agrave", "ugrave", "igrave"]:
+                if KeyboardTest.failed:
+                    break
+                name = "wineconsole-%s-%s" % (code_page, letter)
+                with self.subTest(code_page=code_page, letter=letter), self.screenshot_on_failure(
+                    name
+                ):
+                    run, _ = self.start_run()
+                    self.display.press(letter)
+                    self.check_the_end(run)
+
+    def test_modifiers_lock_and_system_keys_alone_do_not_end_the_wait(self):
         with self.screenshot_on_failure("wineconsole-modifiers"):
             run, start = self.start_run()
             key_events = 0
-            for keys in MODIFIERS + ["Scroll_Lock Scroll_Lock"]:
+            for keys in MODIFIERS + ["Scroll_Lock Scroll_Lock"] + SYSTEM_KEYS:
                 self.display.press(keys)
                 # A press and a release for each key.
                 key_events += 2 * len(keys.split())

@@ -11,7 +11,7 @@ import unittest
 
 from support.running import parents, program, wait_until
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS
+from keys import KEYS, MODIFIERS, SYSTEM_KEYS
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
@@ -22,6 +22,13 @@ TERMINALS = {
     "st": ["st", "-g", "80x24+0+0", "-e"],
 }
 TERMINAL = os.environ["TERMINAL"]
+
+# Keys of the table for which a terminal sends nothing, so that they cannot
+# end the wait there: the test of keys that send nothing presses them too.
+SENDS_NOTHING = {
+    ("urxvt", "numpad_5"): "rxvt-unicode sends nothing for numpad 5 without Num Lock (KP_Begin)",
+    ("st", "menu"): "st sends nothing for the Menu key",
+}
 
 # Runs primi again and again in the terminal, keeping for each run the
 # terminal's mode before and after, primi's status, and the line that the
@@ -122,27 +129,36 @@ class RealTerminal(KeyboardTest):
             if KeyboardTest.failed:
                 break
             with self.subTest(key=name), self.screenshot_on_failure("%s-%s" % (TERMINAL, name)):
+                if (TERMINAL, name) in SENDS_NOTHING:
+                    self.skipTest(SENDS_NOTHING[TERMINAL, name])
                 run, _ = self.start_run()
                 self.display.press(key)
                 self.check_the_end(run)
 
-    def test_modifiers_alone_do_not_end_the_wait(self):
-        with self.screenshot_on_failure("%s-modifiers" % TERMINAL):
+    def test_keys_that_send_nothing_do_not_end_the_wait(self):
+        """Modifiers and lock keys alone, the keys that the system keeps for
+        itself, and those of the table that this terminal sends nothing for:
+        should it send something for one, the wait ends, and the test says
+        that the key has to go back to the keys that end it."""
+        silent = [key for name, _, key in KEYS if (TERMINAL, name) in SENDS_NOTHING]
+        with self.screenshot_on_failure("%s-keys-that-send-nothing" % TERMINAL):
             run, pid = self.start_run()
-            for key in MODIFIERS:
+            for key in MODIFIERS + SYSTEM_KEYS + silent:
                 self.display.press(key)
             # The terminal takes X events in turn: once it has taken a new
-            # window size, whatever it sent for the modifiers is on the
-            # terminal. Then the wait has read it all, and goes on, or ends.
+            # window size, whatever it sent for the keys is on the terminal.
+            # Then the wait has read it all, and goes on, or ends.
             size = window_size(pid)
             self.display.xdotool("windowsize", self.window, "700", "500")
             wait_until("the terminal's new size", lambda: window_size(pid) != size)
             wait_until(
-                "the wait reading all the modifiers sent, or ending",
+                "the wait reading all that the keys sent, or ending",
                 lambda: bytes_unread(pid) == 0 or os.path.exists(self.file(run, "status")),
             )
-            self.assertFalse(os.path.exists(self.file(run, "status")), "a modifier ended the wait")
-            self.assertTrue(in_raw_mode(pid), "a modifier ended the wait")
+            self.assertFalse(
+                os.path.exists(self.file(run, "status")), "a key that sends nothing ended the wait"
+            )
+            self.assertTrue(in_raw_mode(pid), "a key that sends nothing ended the wait")
             self.display.press("a")
             self.check_the_end(run)
 
