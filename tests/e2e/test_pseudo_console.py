@@ -91,7 +91,18 @@ class PseudoConsole(ConsoleScreenTest):
         self.output = b""
         self.terminal = pyte.Screen(80, 24)
         self.stream = pyte.ByteStream(self.terminal)
-        self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
+
+        def prompted():
+            return PROMPT.decode().rstrip() in self.text()
+
+        self.wait_until("the prompt", lambda: prompted() or self.host.poll() is not None)
+        if not prompted():
+            with open(self.errors, errors="replace") as errors:
+                said = errors.read().strip() or "nothing"
+            self.fail(
+                "the pseudo-console's host ended with status %d before the prompt; wine and"
+                " the host said: %s" % (self.host.returncode, said)
+            )
         self.type(reply)
 
     def type(self, data):

@@ -41,6 +41,18 @@ def command(*args):
     return ([WINE] if WINE else []) + [program(), *args]
 
 
+def in_raw_mode(terminal):
+    """Whether a terminal, by its path, has left line input."""
+    # Only here: the module runs on Windows itself too, without the tmux tier.
+    import termios
+
+    fd = os.open(terminal, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        return not termios.tcgetattr(fd)[3] & termios.ICANON
+    finally:
+        os.close(fd)
+
+
 def run_primi(reply):
     """primi.exe's run with the reply on a pipe. It writes the prompt before
     anything else, so a run that wrote nothing never started."""
@@ -153,8 +165,12 @@ class Console(ConsoleScreenTest):
         self.tmux(
             "new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, shlex.join(shell)
         )
-        self.addCleanup(self.end_the_session)
         self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
+        # Wine's console takes the pane's terminal out of line input once it
+        # reads: a reply sent before that would meet the terminal's own line
+        # editing, and its Enter would reach the console as Ctrl+J.
+        terminal = self.tmux("display-message", "-p", "-t", self.session, "#{pane_tty}").strip()
+        self.wait_until("the pane's terminal leaving line input", lambda: in_raw_mode(terminal))
         self.tmux("send-keys", "-t", self.session, *reply_keys)
         self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
 
