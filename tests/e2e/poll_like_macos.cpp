@@ -2,6 +2,11 @@
 // at once, with POLLNVAL, since it does not serve devices. A key wait that
 // relied on poll() would then never see the rest of a key, nor the end of a
 // lone Esc.
+
+// With _FORTIFY_SOURCE, glibc's header defines poll() itself, inline, as a
+// checking wrapper; this library is the real poll(), so it takes none.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>

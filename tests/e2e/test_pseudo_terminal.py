@@ -1,6 +1,7 @@
 """primi in a real pseudo-terminal: the screen, the key wait and the terminal's mode."""
 
 import os
+import pwd
 import resource
 import shutil
 import signal
@@ -31,6 +32,20 @@ def no_core_dumps():
     # would inherit that.
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+
+
+def lines_in_user_history(text):
+    """How many lines of the history files that a shell keeps in the home of
+    the user who runs the tests hold text."""
+    home = pwd.getpwuid(os.getuid()).pw_dir
+    count = 0
+    for name in (".bash_history", ".sh_history", ".history"):
+        try:
+            with open(os.path.join(home, name), "rb") as history:
+                count += sum(text in line for line in history)
+        except FileNotFoundError:
+            pass
+    return count
 
 
 def spawn(command, *args, preexec_fn=no_core_dumps, env=None):
@@ -416,12 +431,36 @@ class JobControl(unittest.TestCase):
     }
     SHELL_PROMPT = b"shell> "
 
+    @classmethod
+    def setUpClass(cls):
+        # The shells' home and history: an interactive shell keeps its
+        # history in a file of the home, found from the user's passwd entry
+        # where there is no HOME, and a test must leave the user's own alone.
+        # The lines that would show it name this build's program.
+        cls.home = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, cls.home)
+        cls.program_in_user_history = lines_in_user_history(program().encode())
+        cls.addClassCleanup(cls.assert_user_history_untouched)
+
+    @classmethod
+    def assert_user_history_untouched(cls):
+        added = lines_in_user_history(program().encode()) - cls.program_in_user_history
+        if added > 0:
+            raise AssertionError(
+                "a shell wrote %d lines naming %s into the history in the user's home"
+                % (added, program())
+            )
+
     def start_in_shell(self, shell, settings=b""):
         """Runs primi as a job of shell, with settings of the environment
         for it alone, and returns once it waits for its key."""
-        self.shell = spawn(
-            *self.SHELLS[shell], env={"PATH": os.environ["PATH"], "PS1": self.SHELL_PROMPT.decode()}
-        )
+        environment = {
+            "PATH": os.environ["PATH"],
+            "PS1": self.SHELL_PROMPT.decode(),
+            "HOME": self.home,
+            "HISTFILE": os.path.join(self.home, "history"),
+        }
+        self.shell = spawn(*self.SHELLS[shell], env=environment)
         self.addCleanup(self.shell.terminate, force=True)
         self.shell.expect_exact(self.SHELL_PROMPT)
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
