@@ -10,6 +10,19 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
   PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}>)
 
+# Why a program built for another machine cannot run its tests here: it runs
+# only under an emulator, wine for Windows or qemu for another Linux machine,
+# and a cross build without one (a distribution's, say) leaves them out.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  if(WIN32)
+    set(PROGRAM_CANNOT_RUN "wine is not installed (apt-get install wine wine64)")
+  else()
+    set(PROGRAM_CANNOT_RUN "built for ${CMAKE_SYSTEM_PROCESSOR} with no emulator to run it"
+      " (CMAKE_CROSSCOMPILING_EMULATOR, apt-get install qemu-user-static)")
+    string(JOIN "" PROGRAM_CANNOT_RUN ${PROGRAM_CANNOT_RUN})
+  endif()
+endif()
+
 # Wine: a prefix of the build's own, made once before the tests that use it
 # (FIXTURES_REQUIRED wine_server, with WINE_ENVIRONMENT), so that they do not
 # race to create one; and one wine server that stays up from the first of
