@@ -2,13 +2,17 @@
 # module gets, the tests left out for want of a tool, and what ctest says of
 # them after its summary. The top-level CMakeLists.txt includes it before the
 # suites and calls write_test_summary() after them.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_package(Python3 COMPONENTS Interpreter)
+if(NOT Python3_Interpreter_FOUND)
+  message(FATAL_ERROR "python3 is missing, which runs the tests: apt-get install python3"
+    " (or -DBUILD_TESTING=OFF for a build without them)")
+endif()
 
 # The tests written in Python find the helpers they share in tests/support,
 # whose skip_unless fails a test instead of skipping it where every tier
 # must run.
 set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
-  PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}>)
+  PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}> PRIMI_UNDER_CTEST=1)
 
 # Why a program built for another machine cannot run its tests here: it runs
 # only under an emulator, wine for Windows or qemu for another Linux machine,

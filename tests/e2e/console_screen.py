@@ -8,6 +8,7 @@ import os
 import re
 import unittest
 
+from support.dialogue import CLOSING, PROMPT, first_difference
 from support.running import wait_until
 
 
@@ -31,6 +32,32 @@ class ConsoleScreenTest(unittest.TestCase):
             return wait_until(what, done)
         except AssertionError as failure:
             raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
+
+    def prompt_shown(self):
+        """Whether the prompt heads the screen; fails as soon as the first
+        line holds another text than the prompt or the start of it."""
+        prompt = PROMPT.decode().rstrip()
+        first_line = (self.screen() or [""])[0]
+        if not first_line.startswith(prompt) and not prompt.startswith(first_line):
+            self.fail("another prompt arrived, " + first_difference(prompt, first_line))
+        return first_line.startswith(prompt)
+
+    def wait_for_the_closing_message(self):
+        """Waits for the closing message on the screen, and fails as soon as
+        it can no longer come: once the key wait reads, or primi.exe ends."""
+        closing = CLOSING.decode()
+        self.wait_until(
+            "the closing message",
+            lambda: closing in self.text()
+            or os.path.exists(self.records_read)
+            or ENDED.search(self.text()),
+        )
+        if closing not in self.text():
+            last_line = ([line for line in self.screen() if line] or [""])[-1]
+            self.fail(
+                "the closing message did not come before the key wait, "
+                + first_difference(closing, last_line)
+            )
 
     def assert_still_waiting(self):
         """The wait has read every input record written to it, and goes on."""

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from support.dialogue import PROMPT, error_output, piped_output
+from support.dialogue import PROMPT, assert_output, error_output, piped_output
 from support.running import TIMEOUT, program, run_without_terminal
 from support.settings import take_build_settings
 
@@ -59,8 +59,8 @@ class BrokenStreams(unittest.TestCase):
             with self.subTest(name):
                 result = shell(redirections)
                 self.assertEqual(result.returncode, 0)
-                self.assertEqual(result.stdout, piped_output(0, []))
-                self.assertEqual(result.stderr, error_output("no_input"))
+                assert_output(self, result.stdout, piped_output(0, []))
+                assert_output(self, result.stderr, error_output("no_input"), "standard error")
 
     def test_reader_that_goes_away_in_the_middle_of_the_list(self):
         child = subprocess.Popen(
@@ -92,18 +92,18 @@ class BrokenStreams(unittest.TestCase):
 class HostileReplies(unittest.TestCase):
     def test_twenty_megabytes_of_white_space_before_the_number(self):
         result = run(b" \t\n" * (20 * 1024 * 1024 // 3) + b"10\n")
-        self.assertEqual(result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
+        assert_output(self, result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
         self.assertEqual(result.returncode, 0)
 
     def test_a_million_digits(self):
         result = run(b"9" * 1_000_000 + b"\n")
-        self.assertEqual(result.stdout, piped_output(0, []))
-        self.assertEqual(result.stderr, error_output("out_of_range"))
+        assert_output(self, result.stdout, piped_output(0, []))
+        assert_output(self, result.stderr, error_output("out_of_range"), "standard error")
 
     def test_nul_byte_before_the_number(self):
         result = run(b"\x0010\n")
-        self.assertEqual(result.stdout, piped_output(0, []))
-        self.assertEqual(result.stderr, error_output("no_number"))
+        assert_output(self, result.stdout, piped_output(0, []))
+        assert_output(self, result.stderr, error_output("no_number"), "standard error")
 
     def test_random_binary_replies(self):
         generator = random.Random(20261222)
@@ -124,7 +124,7 @@ class HostileReplies(unittest.TestCase):
                 self.assertEqual(
                     result.stdout[: len(PROMPT) + 1 + len(header)], PROMPT + b"\n" + header
                 )
-                self.assertEqual(result.stderr, error_output(error))
+                assert_output(self, result.stderr, error_output(error), "standard error")
 
 
 if __name__ == "__main__":

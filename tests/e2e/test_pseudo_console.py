@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import CLOSING, PROMPT, console_screen
+from support.dialogue import CLOSING, console_screen
 from support.running import (
     TIMEOUT,
     program,
@@ -92,11 +92,8 @@ class PseudoConsole(ConsoleScreenTest):
         self.terminal = pyte.Screen(80, 24)
         self.stream = pyte.ByteStream(self.terminal)
 
-        def prompted():
-            return PROMPT.decode().rstrip() in self.text()
-
-        self.wait_until("the prompt", lambda: prompted() or self.host.poll() is not None)
-        if not prompted():
+        self.wait_until("the prompt", lambda: self.prompt_shown() or self.host.poll() is not None)
+        if not self.prompt_shown():
             with open(self.errors, errors="replace") as errors:
                 said = errors.read().strip() or "nothing"
             self.fail(
@@ -130,7 +127,7 @@ class PseudoConsole(ConsoleScreenTest):
 
     def test_screen_of_the_reply_ten(self):
         self.start(b"10\r")
-        self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
+        self.wait_for_the_closing_message()
         self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press_and_check_the_end(b"x")
 

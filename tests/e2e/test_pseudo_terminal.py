@@ -13,7 +13,7 @@ import unittest
 
 import pexpect
 
-from support.dialogue import CLOSING, PROMPT, listing
+from support.dialogue import CLOSING, PROMPT, first_difference, listing
 from support.running import TIMEOUT, children_of, program, wait_until
 from support.settings import take_build_settings
 from keys import KEYS
@@ -123,14 +123,77 @@ def wait_for_raw_mode(child):
     )
 
 
+def read_some(child, timeout):
+    """What the terminal has for reading within timeout, b"" for nothing,
+    or None once primi's side of it has closed."""
+    try:
+        return child.read_nonblocking(65536, timeout=timeout)
+    except pexpect.TIMEOUT:
+        return b""
+    except pexpect.EOF:
+        return None
+
+
+def taken_buffer(child):
+    """What pexpect has read but no expectation has taken yet."""
+    pending = child.buffer
+    child.buffer = b""
+    return pending
+
+
+def expect_next(child, text):
+    """Waits until text is what comes next on the terminal, as pexpect's
+    expect_exact would, but fails as soon as a byte that arrives differs
+    from it, or the output ends, showing both from that byte."""
+    arrived = taken_buffer(child)
+    deadline = time.monotonic() + TIMEOUT
+    while len(arrived) < len(text) or arrived[: len(text)] != text:
+        if arrived[: len(text)] != text[: len(arrived)]:
+            raise AssertionError("another text arrived, " + first_difference(text, arrived))
+        if time.monotonic() > deadline:
+            raise AssertionError("the text never came, " + first_difference(text, arrived))
+        data = read_some(child, 0.1)
+        if data is None:
+            raise AssertionError("primi's output ended, " + first_difference(text, arrived))
+        arrived += data
+    child.before, child.after, child.buffer = b"", text, arrived[len(text) :]
+
+
+def expect_closing(child):
+    """Waits for the closing message, as pexpect's expect_exact would, but
+    fails as soon as it can no longer come: when the output ends, or when
+    the key wait has taken the terminal out of line input, as it does only
+    after all the rest has been written, and nothing more is there."""
+    arrived = taken_buffer(child)
+    deadline = time.monotonic() + TIMEOUT
+    while CLOSING not in arrived:
+        waiting = not local_flags(child) & termios.ICANON
+        data = read_some(child, 0 if waiting else 0.1)
+        if data is None:
+            reason = "did not come before primi's output ended"
+        elif waiting and not data:
+            reason = "did not come before the key wait began"
+        elif time.monotonic() > deadline:
+            reason = "never came"
+        else:
+            arrived += data
+            continue
+        last_line = arrived[arrived.rfind(b"\n") + 1 :]
+        raise AssertionError(
+            "the closing message %s, %s" % (reason, first_difference(CLOSING, last_line))
+        )
+    end = arrived.index(CLOSING) + len(CLOSING)
+    child.before, child.after, child.buffer = arrived[: end - len(CLOSING)], CLOSING, arrived[end:]
+
+
 def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
     """Starts primi, answers the prompt, and returns once the key wait has
     begun, with the terminal's mode from before the reply."""
     child = spawn(program(), preexec_fn=preexec_fn)
-    child.expect_exact(PROMPT)
+    expect_next(child, PROMPT)
     mode_before = termios.tcgetattr(child.child_fd)
     child.send(reply)
-    child.expect_exact(CLOSING)
+    expect_closing(child)
     wait_for_raw_mode(child)
     return child, mode_before
 
@@ -175,10 +238,10 @@ def terminal_listing(header, numbers):
 class Screen(unittest.TestCase):
     def test_reply_ten_with_its_echo(self):
         child = spawn(program())
-        child.expect_exact(PROMPT)
+        expect_next(child, PROMPT)
         self.assertEqual(child.before, b"")
         child.send(b"10\r")
-        child.expect_exact(CLOSING)
+        expect_closing(child)
         self.assertEqual(
             child.before + child.after, b"10\r\n\r\n" + terminal_listing(10, [1, 2, 3, 5, 7])
         )
@@ -191,7 +254,7 @@ class Screen(unittest.TestCase):
 
     def test_standard_input_from_a_pipe(self):
         child = spawn("sh", "-c", 'printf "10\\n" | "$0"', program())
-        child.expect_exact(CLOSING)
+        expect_closing(child)
         self.assertEqual(
             child.before + child.after, PROMPT + b"\r\n" + terminal_listing(10, [1, 2, 3, 5, 7])
         )
@@ -201,7 +264,7 @@ class Screen(unittest.TestCase):
 
     def test_interrupt_at_the_prompt_ends_the_program(self):
         child = spawn(program())
-        child.expect_exact(PROMPT)
+        expect_next(child, PROMPT)
         child.sendintr()
         child.expect_exact(pexpect.EOF)
         child.wait()
@@ -232,9 +295,9 @@ class KeyWait(unittest.TestCase):
             env=dict(environment or {}, PATH=os.environ["PATH"]),
         )
         mode_before = termios.tcgetattr(child.child_fd)
-        child.expect_exact(PROMPT)
+        expect_next(child, PROMPT)
         child.send(reply)
-        child.expect_exact(CLOSING)
+        expect_closing(child)
         wait_for_raw_mode(child)
         if after_wait:
             after_wait(child_process_of(child.pid))
@@ -294,10 +357,10 @@ class KeyWait(unittest.TestCase):
         for flags, reply in (("igncr", b"1\n"), ("-icrnl", b"1\n"), ("inlcr", b"1\r")):
             with self.subTest(flags=flags):
                 child = spawn("sh", "-c", 'stty $1 && exec "$0"', program(), flags)
-                child.expect_exact(PROMPT)
+                expect_next(child, PROMPT)
                 mode_before = termios.tcgetattr(child.child_fd)
                 child.send(reply)
-                child.expect_exact(CLOSING)
+                expect_closing(child)
                 wait_for_raw_mode(child)
                 press_key_and_wait(child, b"\r")
                 self.assertEqual(child.exitstatus, 0)
@@ -406,10 +469,10 @@ class KeyWait(unittest.TestCase):
                         "FAIL_CALL": call,
                     },
                 )
-                child.expect_exact(PROMPT)
+                expect_next(child, PROMPT)
                 mode_before = termios.tcgetattr(child.child_fd)
                 child.send(b"1\r")
-                child.expect_exact(CLOSING)
+                expect_closing(child)
                 if sig:
                     wait_for_raw_mode(child)
                     child.kill(sig)
@@ -464,10 +527,12 @@ class JobControl(unittest.TestCase):
         self.addCleanup(self.shell.terminate, force=True)
         self.shell.expect_exact(self.SHELL_PROMPT)
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
-        self.shell.send(settings + program().encode() + b"\r")
-        self.shell.expect_exact(PROMPT)
+        command = settings + program().encode()
+        self.shell.send(command + b"\r")
+        # The terminal echoes the command line before primi writes.
+        expect_next(self.shell, command + b"\r\n" + PROMPT)
         self.shell.send(b"1\r")
-        self.shell.expect_exact(CLOSING)
+        expect_closing(self.shell)
         wait_for_raw_mode(self.shell)
         self.pid = child_process_of(self.shell.pid)
 

@@ -8,8 +8,7 @@ import tempfile
 import unittest
 
 from support.dialogue import (
-    CLOSING,
-    PROMPT,
+    assert_output,
     REPLIES,
     console_screen,
     error_output,
@@ -72,8 +71,8 @@ class PipedReplies(unittest.TestCase):
         for reply, header, numbers, error in REPLIES:
             with self.subTest(reply=reply):
                 result = run_primi(reply)
-                self.assertEqual(result.stdout, piped_output(header, numbers, b"\r\n"))
-                self.assertEqual(result.stderr, error_output(error, b"\r\n"))
+                assert_output(self, result.stdout, piped_output(header, numbers, b"\r\n"))
+                assert_output(self, result.stderr, error_output(error, b"\r\n"), "standard error")
                 self.assertEqual(result.returncode, 0)
 
 
@@ -165,14 +164,14 @@ class Console(ConsoleScreenTest):
         self.tmux(
             "new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, shlex.join(shell)
         )
-        self.wait_until("the prompt", lambda: PROMPT.decode().rstrip() in self.text())
+        self.wait_until("the prompt", self.prompt_shown)
         # Wine's console takes the pane's terminal out of line input once it
         # reads: a reply sent before that would meet the terminal's own line
         # editing, and its Enter would reach the console as Ctrl+J.
         terminal = self.tmux("display-message", "-p", "-t", self.session, "#{pane_tty}").strip()
         self.wait_until("the pane's terminal leaving line input", lambda: in_raw_mode(terminal))
         self.tmux("send-keys", "-t", self.session, *reply_keys)
-        self.wait_until("the closing message", lambda: CLOSING.decode() in self.text())
+        self.wait_for_the_closing_message()
 
     def screen(self):
         lines = self.tmux("capture-pane", "-p", "-t", self.session).split("\n")

@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import piped_output
+from support.dialogue import assert_output, piped_output
 from support.running import TIMEOUT, run_without_terminal, skip_unless
 from support.settings import take_build_settings
 
@@ -87,7 +87,7 @@ class Unpacked(unittest.TestCase):
 
     def assert_dialogue(self, command, newline=b"\n"):
         result = run_without_terminal(command, b"10\n")
-        self.assertEqual(result.stdout, piped_output(10, [1, 2, 3, 5, 7], newline))
+        assert_output(self, result.stdout, piped_output(10, [1, 2, 3, 5, 7], newline))
         self.assertEqual(result.returncode, 0)
 
     def assert_machine(self, program):

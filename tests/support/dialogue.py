@@ -1,4 +1,5 @@
-"""What primi writes, for the tests to compare with."""
+"""What primi writes, for the tests to compare with: the one place in the
+tests where its texts stand (the program's own are in src/listing.cpp)."""
 
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
@@ -76,3 +77,23 @@ def console_screen(reply, header, numbers):
         "",
         CLOSING.decode(),
     ]
+
+
+def first_difference(expected, arrived, shown=160):
+    """Both texts from the first byte (or character) where they differ,
+    naming this file, where the expected text lives."""
+    common = 0
+    while common < min(len(expected), len(arrived)) and expected[common] == arrived[common]:
+        common += 1
+    return "from byte %d on, expected (tests/support/dialogue.py) %r, arrived %r" % (
+        common,
+        expected[common : common + shown],
+        arrived[common : common + shown],
+    )
+
+
+def assert_output(test, arrived, expected, what="the output"):
+    """Fails test where arrived is not expected, showing both from the
+    first byte where they differ."""
+    if arrived != expected:
+        test.fail("%s differs %s" % (what, first_difference(expected, arrived)))

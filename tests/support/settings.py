@@ -1,14 +1,27 @@
 """The settings of a test module: ctest gives them in the environment; a
-module run alone, from the checkout, takes them from the test_settings.txt
+module run alone, from any folder (python3 -m unittest tests.e2e.test_NAME,
+or python3 tests/e2e/test_NAME.py), takes them from the test_settings.txt
 that its build's configure wrote, one "MODULE NAME=VALUE" a line. The build
 is the one PRIMI_BUILD names, else the first of build/test, build/windows,
 build/package and build/package-windows whose tests run the module."""
 
 import glob
 import os
+import sys
 
-CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Real paths: the test folders reach this one through a link as well.
+CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 BUILDS = ["test", "windows", "package", "package-windows"]
+
+# The workflow presets whose builds run a module, for the one that runs it
+# where no build does yet; any other module runs in the test preset's.
+PRESETS = {
+    "test_windows": "windows",
+    "test_windows_keyboard": "windows",
+    "test_pseudo_console": "windows",
+    "test_packages": "package or package-windows",
+    "test_reproducible": "package or package-windows",
+}
 
 
 def settings_of(module, build):
@@ -28,12 +41,13 @@ def settings_of(module, build):
 
 
 def take_build_settings(module_name):
-    """Under ctest, does nothing; imported as tests.e2e.test_NAME or
-    tests.package.test_NAME, puts the build's settings for the module into
-    the environment, where the module and what it starts read them."""
-    if not module_name.startswith("tests."):
+    """Under ctest, does nothing; run alone, puts the build's settings for
+    the module into the environment, where the module and what it starts
+    read them. Without a build that runs it, ends the run with one line
+    that names the workflow to run first."""
+    if os.environ.get("PRIMI_UNDER_CTEST") == "1":
         return
-    module = module_name.rpartition(".")[2]
+    module = os.path.splitext(os.path.basename(sys.modules[module_name].__file__))[0]
     if "PRIMI_BUILD" in os.environ:
         builds = [os.path.abspath(os.environ["PRIMI_BUILD"])]
     else:
@@ -46,7 +60,8 @@ def take_build_settings(module_name):
             for key, value in settings.items():
                 os.environ.setdefault(key, value)
             return
-    raise RuntimeError(
-        "no build runs %s: build one first (cmake --workflow --preset test, or windows,"
-        " package, package-windows), or name its folder in PRIMI_BUILD" % module
+    raise SystemExit(
+        "%s: no build runs it yet; build one that does with"
+        " cmake --workflow --preset %s, or name its folder in PRIMI_BUILD"
+        % (module, PRESETS.get(module, "test"))
     )
