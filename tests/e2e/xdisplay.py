@@ -3,6 +3,8 @@ pressed with xdotool as a person presses them, and a screenshot of the
 screen when a test fails."""
 
 import contextlib
+import ctypes
+import ctypes.util
 import os
 import shutil
 import subprocess
@@ -10,6 +12,32 @@ import tempfile
 import unittest
 
 from support.running import TIMEOUT, wait_until
+from keys import KEYS, MODIFIERS, SYSTEM_KEYS
+
+# xdotool's own names for the modifiers in a combination such as ctrl+c,
+# which X's keysyms call otherwise.
+XDOTOOL_MODIFIERS = {"ctrl", "alt", "shift", "super", "meta"}
+
+
+def check_key_names():
+    """Fails, naming each row, where tests/e2e/keys.py names a key that X
+    has no keysym for: xdotool would press nothing, and the test would wait
+    for a key that never came."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+    x11.XStringToKeysym.restype = ctypes.c_ulong
+    rows = [(name, key) for name, _, key in KEYS] + [(key, key) for key in MODIFIERS + SYSTEM_KEYS]
+    unknown = [
+        "%s (%s)" % (name, part)
+        for name, key in rows
+        for combination in key.split()
+        for part in combination.split("+")
+        if part not in XDOTOOL_MODIFIERS and x11.XStringToKeysym(part.encode()) == 0
+    ]
+    if unknown:
+        raise AssertionError(
+            "tests/e2e/keys.py names keys that X has no keysym for: " + ", ".join(unknown)
+        )
 
 
 class Display:
@@ -88,6 +116,7 @@ class KeyboardTest(unittest.TestCase):
     # Class cleanups run even when a setUpClass fails half way.
     @classmethod
     def setUpClass(cls):
+        check_key_names()
         cls.display = Display()
         cls.addClassCleanup(cls.display.close)
         cls.folder = tempfile.mkdtemp()
