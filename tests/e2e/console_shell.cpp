@@ -14,6 +14,15 @@
 
 namespace {
 
+// Says on the console which call failed, for the test to show, and gives
+// the status to end with.
+int failed(const char* call, int status)
+{
+    static_cast<void>(
+        std::fprintf(stderr, "console_shell: %s failed, error %lu\n", call, GetLastError()));
+    return status;
+}
+
 HANDLE open_console(const char* name, SECURITY_ATTRIBUTES& inheritable)
 {
     return CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -48,13 +57,13 @@ int main(int argc, char** argv)
     HANDLE screen = open_console("CONOUT$", inheritable);
     DWORD mode_before = 0;
     if (GetConsoleMode(input, &mode_before) == FALSE) {
-        return 3;
+        return failed("GetConsoleMode of CONIN$", 3);
     }
     PROCESS_INFORMATION primi{};
     PROCESS_INFORMATION records{};
     if (!start(std::string("\"") + argv[1] + "\"", input, screen, primi) ||
         !start(std::string("\"") + argv[2] + "\" \"" + argv[3] + "\"", input, screen, records)) {
-        return 4;
+        return failed("CreateProcess", 4);
     }
     WaitForSingleObject(primi.hProcess, INFINITE);
     DWORD status = 0;

@@ -88,6 +88,15 @@ std::string command_line(int argc, char** argv)
     return line;
 }
 
+// Says on standard error which call failed, for the test to show, and
+// gives the status to end with.
+int failed(const char* call, int status)
+{
+    static_cast<void>(
+        std::fprintf(stderr, "pseudo_console_host: %s failed, error %lu\n", call, GetLastError()));
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,9 +110,15 @@ int main(int argc, char** argv)
     HANDLE console_output_write = nullptr;
     HPCON console = nullptr;
     if (CreatePipe(&console_input_read, &console_input_write, nullptr, 0) == FALSE ||
-        CreatePipe(&console_output_read, &console_output_write, nullptr, 0) == FALSE ||
-        FAILED(CreatePseudoConsole(console_size, console_input_read, console_output_write, 0,
-                                   &console))) {
+        CreatePipe(&console_output_read, &console_output_write, nullptr, 0) == FALSE) {
+        return failed("CreatePipe", 3);
+    }
+    const HRESULT created =
+        CreatePseudoConsole(console_size, console_input_read, console_output_write, 0, &console);
+    if (FAILED(created)) {
+        static_cast<void>(std::fprintf(stderr,
+                                       "pseudo_console_host: CreatePseudoConsole: 0x%08lx\n",
+                                       static_cast<unsigned long>(created)));
         return 3;
     }
     // The console holds its own copies of its ends.
@@ -125,7 +140,7 @@ int main(int argc, char** argv)
         CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE,
                        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr, nullptr,
                        &startup.StartupInfo, &process) == FALSE) {
-        return 4;
+        return failed("starting the command in the console", 4);
     }
     // Should the host be ended first, every program started in its console
     // ends with it: the job closes with the host's last handle to it.
@@ -137,7 +152,7 @@ int main(int argc, char** argv)
             FALSE ||
         AssignProcessToJobObject(job, process.hProcess) == FALSE) {
         TerminateProcess(process.hProcess, 1);
-        return 5;
+        return failed("putting the command in a job", 5);
     }
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);

@@ -98,7 +98,7 @@ class PseudoConsole(ConsoleScreenTest):
                 said = errors.read().strip() or "nothing"
             self.fail(
                 "the pseudo-console's host ended with status %d before the prompt; wine and"
-                " the host said: %s" % (self.host.returncode, said)
+                " the host said: %s; the screen: %r" % (self.host.returncode, said, self.screen())
             )
         self.type(reply)
 
