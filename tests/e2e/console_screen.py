@@ -33,10 +33,21 @@ class ConsoleScreenTest(unittest.TestCase):
         except AssertionError as failure:
             raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
 
+    def shell_failure(self):
+        """What console_shell said of a call of its own that failed, if one did."""
+        try:
+            with open(self.records_read + ".failed") as failure:
+                return failure.read().strip()
+        except FileNotFoundError:
+            return None
+
     def prompt_shown(self):
         """Whether the prompt heads the screen; fails as soon as the first
         line holds another text than the prompt or the start of it."""
         prompt = PROMPT.decode().rstrip()
+        failure = self.shell_failure()
+        if failure:
+            self.fail("console_shell could not start primi.exe: " + failure)
         first_line = (self.screen() or [""])[0]
         if not first_line.startswith(prompt) and not prompt.startswith(first_line):
             self.fail("another prompt arrived, " + first_difference(prompt, first_line))

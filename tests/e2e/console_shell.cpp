@@ -8,18 +8,28 @@
 // at times fails to start a program on a busy machine.
 //
 //   console_shell PRIMI CONSOLE_RECORDS RECORDS_READ_FILE
+//
+// Should a call of its own fail, it says which in RECORDS_READ_FILE.failed.
 #include <cstdio>
 #include <string>
 #include <windows.h>
 
 namespace {
 
-// Says on the console which call failed, for the test to show, and gives
-// the status to end with.
+// The file RECORDS_READ_FILE.failed, where the shell says which call failed
+// when the console itself may be unable to show it.
+const char* failure_file = nullptr;
+
+// Says which call failed, on the console and in the failure file, and
+// gives the status to end with.
 int failed(const char* call, int status)
 {
-    static_cast<void>(
-        std::fprintf(stderr, "console_shell: %s failed, error %lu\n", call, GetLastError()));
+    const DWORD error = GetLastError();
+    static_cast<void>(std::fprintf(stderr, "console_shell: %s failed, error %lu\n", call, error));
+    if (FILE* file = std::fopen(failure_file, "w")) {
+        static_cast<void>(std::fprintf(file, "%s failed, error %lu\n", call, error));
+        static_cast<void>(std::fclose(file));
+    }
     return status;
 }
 
@@ -52,6 +62,8 @@ int main(int argc, char** argv)
     if (argc != 4) {
         return 2;
     }
+    const std::string failures = std::string(argv[3]) + ".failed";
+    failure_file = failures.c_str();
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     HANDLE input = open_console("CONIN$", inheritable);
     HANDLE screen = open_console("CONOUT$", inheritable);

@@ -80,8 +80,9 @@ class PseudoConsole(ConsoleScreenTest):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and
         types the reply."""
         # The file of an earlier start.
-        if os.path.exists(self.records_read):
-            os.remove(self.records_read)
+        for earlier in (self.records_read, self.records_read + ".failed"):
+            if os.path.exists(earlier):
+                os.remove(earlier)
         with open(self.errors, "wb") as errors:
             self.host = subprocess.Popen(
                 self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors

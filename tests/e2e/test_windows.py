@@ -155,8 +155,9 @@ class Console(ConsoleScreenTest):
         reply and waits for the closing message."""
         # The session of an earlier start in the same test, and its file.
         self.end_the_session()
-        if os.path.exists(self.records_read):
-            os.remove(self.records_read)
+        for earlier in (self.records_read, self.records_read + ".failed"):
+            if os.path.exists(earlier):
+                os.remove(earlier)
         shell = [WINE, CONSOLE_SHELL, windows_path(WINE, program())]
         shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
         Console.sessions += 1
@@ -164,7 +165,11 @@ class Console(ConsoleScreenTest):
         self.tmux(
             "new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, shlex.join(shell)
         )
-        self.wait_until("the prompt", self.prompt_shown)
+        self.wait_until("the prompt", lambda: self.prompt_shown() or self.pane_status())
+        if not self.prompt_shown():
+            self.fail(
+                "the pane's program ended with status %s before the prompt" % self.pane_status()
+            )
         # Wine's console takes the pane's terminal out of line input once it
         # reads: a reply sent before that would meet the terminal's own line
         # editing, and its Enter would reach the console as Ctrl+J.
@@ -172,6 +177,13 @@ class Console(ConsoleScreenTest):
         self.wait_until("the pane's terminal leaving line input", lambda: in_raw_mode(terminal))
         self.tmux("send-keys", "-t", self.session, *reply_keys)
         self.wait_for_the_closing_message()
+
+    def pane_status(self):
+        """The status of the pane's program once it has ended, else None."""
+        dead, _, status = self.tmux(
+            "display-message", "-p", "-t", self.session, "#{pane_dead} #{pane_dead_status}"
+        ).partition(" ")
+        return status.strip() if dead == "1" else None
 
     def screen(self):
         lines = self.tmux("capture-pane", "-p", "-t", self.session).split("\n")

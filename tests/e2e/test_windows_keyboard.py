@@ -207,6 +207,19 @@ class ConsoleWindow(KeyboardTest):
             self.display.press("a")
             self.check_the_end(run)
 
+    def first_code_page(self):
+        """The console's own code page, once the driver has said it."""
+
+        def said():
+            try:
+                with open(os.path.join(self.folder, "code_page")) as chcp:
+                    found = re.search(r"(\d+)\s*\n", chcp.read())
+            except FileNotFoundError:
+                return None
+            return found and found.group(1)
+
+        return wait_until("the driver saying the console's code page", said)
+
     def switch_code_page(self, code_page):
         """Ends a run, and has the driver switch the console's code page."""
         if KeyboardTest.failed:
@@ -218,8 +231,7 @@ class ConsoleWindow(KeyboardTest):
     def test_italian_letters_at_code_pages_65001_and_850(self):
         """A console host may give a letter beyond ASCII without its
         character at some code pages; it ends the wait all the same."""
-        with open(os.path.join(self.folder, "code_page")) as first:
-            self.addCleanup(self.switch_code_page, re.search(r"\d+", first.read()).group())
+        self.addCleanup(self.switch_code_page, self.first_code_page())
         for code_page in ["65001", "850"]:
             self.switch_code_page(code_page)
             for letter in ["egrave", "ograve", "agrave", "ugrave", "igrave"]:
