@@ -147,8 +147,8 @@ def write_deb(folder, control, changelog, out):
 
 
 def source_files(source_dir):
-    """The files of the sources: git's, in a git work tree; else every file
-    but what a build leaves, as in an unpacked source tarball."""
+    """The files of the sources, and links: git's, in a git work tree; else
+    every file but what a build leaves, as in an unpacked source tarball."""
     if os.path.isdir(os.path.join(source_dir, ".git")):
         listed = subprocess.run(
             ["git", "-C", source_dir, "ls-files", "-z"], check=True, capture_output=True
@@ -159,7 +159,10 @@ def source_files(source_dir):
         for name in entries(source_dir)
         if not name.startswith(("build/", ".git/"))
         and "__pycache__" not in name
-        and not os.path.isdir(os.path.join(source_dir, name))
+        and (
+            os.path.islink(os.path.join(source_dir, name))
+            or not os.path.isdir(os.path.join(source_dir, name))
+        )
     ]
 
 
@@ -167,10 +170,13 @@ def write_source(source_dir, out):
     """The sources as a .tar.xz that unpacks into one folder named as it is."""
     top = os.path.basename(out)[: -len(".tar.xz")]
     with tempfile.TemporaryDirectory() as listed:
-        # Only the files listed, even where more is on disk.
+        # Only the files listed, even where more is on disk; a link as a link,
+        # as git keeps it.
         for name in source_files(source_dir):
             os.makedirs(os.path.join(listed, os.path.dirname(name)), exist_ok=True)
-            shutil.copy2(os.path.join(source_dir, name), os.path.join(listed, name))
+            shutil.copy2(
+                os.path.join(source_dir, name), os.path.join(listed, name), follow_symlinks=False
+            )
         tar = io.BytesIO()
         write_tar(tar, listed, entries(listed), top)
     with open(out, "wb") as file:
