@@ -107,6 +107,11 @@ class PseudoConsole(ConsoleScreenTest):
         self.host.stdin.write(data)
         self.host.stdin.flush()
 
+    def written(self):
+        """All that the console has written so far, as VT."""
+        self.screen()
+        return self.output
+
     def screen(self):
         """The screen's lines, read from all the host has written so far."""
         try:
@@ -146,7 +151,9 @@ class PseudoConsole(ConsoleScreenTest):
 
     def test_keys_typed_during_the_listing_do_not_end_the_wait(self):
         self.start(b"20000\r")
-        self.wait_until("the header", lambda: "I numeri primi tra 1 e 20000" in self.text())
+        # In what the console wrote, not on the screen, which the listing
+        # may have scrolled on past the header by the time it is read.
+        self.wait_until("the header", lambda: b"I numeri primi tra 1 e" in self.written())
         self.type(b"xyz\r")
         # Keys typed once the wait had begun would end it: the test would be
         # wrong, not the program.
