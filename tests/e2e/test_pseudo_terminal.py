@@ -141,13 +141,19 @@ def taken_buffer(child):
     return pending
 
 
-def expect_next(child, text):
+def expect_next(child, text, after_whole_lines=False):
     """Waits until text is what comes next on the terminal, as pexpect's
     expect_exact would, but fails as soon as a byte that arrives differs
-    from it, or the output ends, showing both from that byte."""
+    from it, or the output ends, showing both from that byte. With
+    after_whole_lines, whole lines before it are passed over: text holds
+    no line end."""
     arrived = taken_buffer(child)
     deadline = time.monotonic() + TIMEOUT
     while len(arrived) < len(text) or arrived[: len(text)] != text:
+        while after_whole_lines and b"\n" in arrived and not arrived.startswith(text):
+            arrived = arrived[arrived.index(b"\n") + 1 :]
+        if arrived[: len(text)] == text:
+            break
         if arrived[: len(text)] != text[: len(arrived)]:
             raise AssertionError("another text arrived, " + first_difference(text, arrived))
         if time.monotonic() > deadline:
@@ -529,8 +535,11 @@ class JobControl(unittest.TestCase):
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
         command = settings + program().encode()
         self.shell.send(command + b"\r")
-        # The terminal echoes the command line before primi writes.
-        expect_next(self.shell, command + b"\r\n" + PROMPT)
+        # The terminal echoes the command line before primi writes. Under
+        # emulation the host's loader, given the other machine's library to
+        # preload into the emulator, first says on a line that it cannot.
+        expect_next(self.shell, command + b"\r\n")
+        expect_next(self.shell, PROMPT, after_whole_lines=bool(os.environ.get("EMULATED")))
         self.shell.send(b"1\r")
         expect_closing(self.shell)
         wait_for_raw_mode(self.shell)
