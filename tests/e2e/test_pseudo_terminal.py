@@ -141,19 +141,13 @@ def taken_buffer(child):
     return pending
 
 
-def expect_next(child, text, after_whole_lines=False):
+def expect_next(child, text):
     """Waits until text is what comes next on the terminal, as pexpect's
     expect_exact would, but fails as soon as a byte that arrives differs
-    from it, or the output ends, showing both from that byte. With
-    after_whole_lines, whole lines before it are passed over: text holds
-    no line end."""
+    from it, or the output ends, showing both from that byte."""
     arrived = taken_buffer(child)
     deadline = time.monotonic() + TIMEOUT
     while len(arrived) < len(text) or arrived[: len(text)] != text:
-        while after_whole_lines and b"\n" in arrived and not arrived.startswith(text):
-            arrived = arrived[arrived.index(b"\n") + 1 :]
-        if arrived[: len(text)] == text:
-            break
         if arrived[: len(text)] != text[: len(arrived)]:
             raise AssertionError("another text arrived, " + first_difference(text, arrived))
         if time.monotonic() > deadline:
@@ -163,6 +157,17 @@ def expect_next(child, text, after_whole_lines=False):
             raise AssertionError("primi's output ended, " + first_difference(text, arrived))
         arrived += data
     child.before, child.after, child.buffer = b"", text, arrived[len(text) :]
+
+
+def expect_prompt(child, echo=b""):
+    """Waits for the prompt, after the terminal's echo of what was typed, as
+    expect_next does. Under emulation the host's loader may first write, in
+    pieces, that it cannot preload the other machine's library into the
+    emulator: there the prompt is looked for among the rest."""
+    if os.environ.get("EMULATED"):
+        child.expect_exact(PROMPT)
+    else:
+        expect_next(child, echo + PROMPT)
 
 
 def expect_closing(child):
@@ -196,7 +201,7 @@ def waiting_for_key(reply=b"1\r", preexec_fn=no_core_dumps):
     """Starts primi, answers the prompt, and returns once the key wait has
     begun, with the terminal's mode from before the reply."""
     child = spawn(program(), preexec_fn=preexec_fn)
-    expect_next(child, PROMPT)
+    expect_prompt(child)
     mode_before = termios.tcgetattr(child.child_fd)
     child.send(reply)
     expect_closing(child)
@@ -244,7 +249,7 @@ def terminal_listing(header, numbers):
 class Screen(unittest.TestCase):
     def test_reply_ten_with_its_echo(self):
         child = spawn(program())
-        expect_next(child, PROMPT)
+        expect_prompt(child)
         self.assertEqual(child.before, b"")
         child.send(b"10\r")
         expect_closing(child)
@@ -270,7 +275,7 @@ class Screen(unittest.TestCase):
 
     def test_interrupt_at_the_prompt_ends_the_program(self):
         child = spawn(program())
-        expect_next(child, PROMPT)
+        expect_prompt(child)
         child.sendintr()
         child.expect_exact(pexpect.EOF)
         child.wait()
@@ -301,7 +306,7 @@ class KeyWait(unittest.TestCase):
             env=dict(environment or {}, PATH=os.environ["PATH"]),
         )
         mode_before = termios.tcgetattr(child.child_fd)
-        expect_next(child, PROMPT)
+        expect_prompt(child)
         child.send(reply)
         expect_closing(child)
         wait_for_raw_mode(child)
@@ -363,7 +368,7 @@ class KeyWait(unittest.TestCase):
         for flags, reply in (("igncr", b"1\n"), ("-icrnl", b"1\n"), ("inlcr", b"1\r")):
             with self.subTest(flags=flags):
                 child = spawn("sh", "-c", 'stty $1 && exec "$0"', program(), flags)
-                expect_next(child, PROMPT)
+                expect_prompt(child)
                 mode_before = termios.tcgetattr(child.child_fd)
                 child.send(reply)
                 expect_closing(child)
@@ -475,7 +480,7 @@ class KeyWait(unittest.TestCase):
                         "FAIL_CALL": call,
                     },
                 )
-                expect_next(child, PROMPT)
+                expect_prompt(child)
                 mode_before = termios.tcgetattr(child.child_fd)
                 child.send(b"1\r")
                 expect_closing(child)
@@ -535,11 +540,8 @@ class JobControl(unittest.TestCase):
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
         command = settings + program().encode()
         self.shell.send(command + b"\r")
-        # The terminal echoes the command line before primi writes. Under
-        # emulation the host's loader, given the other machine's library to
-        # preload into the emulator, first says on a line that it cannot.
-        expect_next(self.shell, command + b"\r\n")
-        expect_next(self.shell, PROMPT, after_whole_lines=bool(os.environ.get("EMULATED")))
+        # The terminal echoes the command line before primi writes.
+        expect_prompt(self.shell, command + b"\r\n")
         self.shell.send(b"1\r")
         expect_closing(self.shell)
         wait_for_raw_mode(self.shell)
