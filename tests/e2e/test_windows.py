@@ -168,7 +168,8 @@ class Console(ConsoleScreenTest):
         self.wait_until("the prompt", lambda: self.prompt_shown() or self.pane_status())
         if not self.prompt_shown():
             self.fail(
-                "the pane's program ended with status %s before the prompt" % self.pane_status()
+                "the pane's program ended with status %s before the prompt; the screen: %r"
+                % (self.pane_status(), self.screen())
             )
         # Wine's console takes the pane's terminal out of line input once it
         # reads: a reply sent before that would meet the terminal's own line
