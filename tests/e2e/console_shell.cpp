@@ -24,12 +24,13 @@ const char* failure_file = nullptr;
 // gives the status to end with.
 int failed(const char* call, int status)
 {
+    // The file first: the test reads it as soon as the screen shows anything.
     const DWORD error = GetLastError();
-    static_cast<void>(std::fprintf(stderr, "console_shell: %s failed, error %lu\n", call, error));
     if (FILE* file = std::fopen(failure_file, "w")) {
         static_cast<void>(std::fprintf(file, "%s failed, error %lu\n", call, error));
         static_cast<void>(std::fclose(file));
     }
+    static_cast<void>(std::fprintf(stderr, "console_shell: %s failed, error %lu\n", call, error));
     return status;
 }
 
