@@ -21,9 +21,8 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   if(WIN32)
     set(PROGRAM_CANNOT_RUN "wine is not installed (apt-get install wine wine64)")
   else()
-    set(PROGRAM_CANNOT_RUN "built for ${CMAKE_SYSTEM_PROCESSOR} with no emulator to run it"
-      " (CMAKE_CROSSCOMPILING_EMULATOR, apt-get install qemu-user-static)")
-    string(JOIN "" PROGRAM_CANNOT_RUN ${PROGRAM_CANNOT_RUN})
+    set(PROGRAM_CANNOT_RUN "built for ${CMAKE_SYSTEM_PROCESSOR} with no emulator to run it \
+(CMAKE_CROSSCOMPILING_EMULATOR, apt-get install qemu-user-static)")
   endif()
 endif()
 

@@ -33,6 +33,12 @@ class ConsoleScreenTest(unittest.TestCase):
         except AssertionError as failure:
             raise AssertionError("%s; the screen: %r" % (failure, self.screen())) from failure
 
+    def forget_the_last_start(self):
+        """Removes the files that the last start's helpers made."""
+        for made in (self.records_read, self.records_read + ".failed"):
+            if os.path.exists(made):
+                os.remove(made)
+
     def shell_failure(self):
         """What console_shell said of a call of its own that failed, if one did."""
         try:

@@ -79,10 +79,7 @@ class PseudoConsole(ConsoleScreenTest):
     def start(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and
         types the reply."""
-        # The file of an earlier start.
-        for earlier in (self.records_read, self.records_read + ".failed"):
-            if os.path.exists(earlier):
-                os.remove(earlier)
+        self.forget_the_last_start()
         with open(self.errors, "wb") as errors:
             self.host = subprocess.Popen(
                 self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors
@@ -92,7 +89,6 @@ class PseudoConsole(ConsoleScreenTest):
         self.output = b""
         self.terminal = pyte.Screen(80, 24)
         self.stream = pyte.ByteStream(self.terminal)
-
         self.wait_until("the prompt", lambda: self.prompt_shown() or self.host.poll() is not None)
         if not self.prompt_shown():
             with open(self.errors, errors="replace") as errors:

@@ -153,11 +153,9 @@ class Console(ConsoleScreenTest):
     def start(self, *reply_keys):
         """Starts primi.exe in a new session, waits for its prompt, sends the
         reply and waits for the closing message."""
-        # The session of an earlier start in the same test, and its file.
+        # The session of an earlier start in the same test, and its files.
         self.end_the_session()
-        for earlier in (self.records_read, self.records_read + ".failed"):
-            if os.path.exists(earlier):
-                os.remove(earlier)
+        self.forget_the_last_start()
         shell = [WINE, CONSOLE_SHELL, windows_path(WINE, program())]
         shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
         Console.sessions += 1
