@@ -20,7 +20,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # MinGW runtime DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Wine runs with the address space's layout fixed (setarch -R, which every
+# program it starts inherits). Debian's wine has no preloader to keep the
+# address of Windows' shared user data, 0x7ffe0000, free: its loader sits
+# at 0x7d000000, and the kernel starts the loader's heap at a random place
+# in the GiB above it, so about one start in two thousand finds its heap
+# there and ends with "failed to map the shared user data". Unmoved, the
+# heap starts right after the loader, far below.
 find_program(WINE NAMES wine wine64)
-if(WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
+find_program(SETARCH setarch)
+if(WINE AND SETARCH)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${SETARCH} -R ${WINE})
 endif()

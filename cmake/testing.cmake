@@ -36,12 +36,15 @@ endif()
 if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(WINEBOOT wineboot REQUIRED)
   find_program(WINESERVER wineserver REQUIRED)
+  # As the emulator runs wine (cmake/mingw-w64-x86_64.cmake).
+  set(fixed_layout ${SETARCH} -R)
   # A prefix in the build folder FOLDER, made by the test and fixture NAME;
   # VARIABLE is set to the environment that names it.
   function(add_wine_prefix name folder variable)
     set(environment WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/${folder})
     set(${variable} ${environment} PARENT_SCOPE)
-    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${environment} ${WINEBOOT} --init)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${environment} ${fixed_layout}
+      ${WINEBOOT} --init)
     set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 120)
   endfunction()
   add_wine_prefix(wine_prefix wineprefix WINE_ENVIRONMENT)
@@ -49,7 +52,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # lasting one starts once that one has gone.
   set(wine_server ${PROJECT_SOURCE_DIR}/tests/wine_server)
   add_test(NAME wine_server COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}
-    ${wine_server} start ${WINESERVER} ${WINEBOOT})
+    ${fixed_layout} ${wine_server} start ${WINESERVER} ${WINEBOOT})
   set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine_server
     FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
   add_test(NAME wine_server_end COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}

@@ -34,7 +34,7 @@ except ImportError:
 
 take_build_settings(__name__)
 
-WINE = os.environ.get("WINE", "")
+WINE = tuple(os.environ.get("WINE", "").split())
 HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
 SHELL = os.environ.get("CONSOLE_SHELL", "")
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
@@ -73,7 +73,7 @@ class PseudoConsole(ConsoleScreenTest):
         self.addCleanup(shutil.rmtree, self.folder)
         self.records_read = os.path.join(self.folder, "records_read")
         self.errors = os.path.join(self.folder, "host_errors")
-        self.command = [WINE, HOST, SHELL, windows_path(WINE, program())]
+        self.command = [*WINE, HOST, SHELL, windows_path(WINE, program())]
         self.command += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
 
     def start(self, reply):

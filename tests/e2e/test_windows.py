@@ -28,7 +28,9 @@ from keys import KEYS
 
 take_build_settings(__name__)
 
-WINE = os.environ.get("WINE", "")
+# The command that runs a Windows program here, if any: wine, with the
+# address space's layout fixed.
+WINE = tuple(os.environ.get("WINE", "").split())
 # Writes input records that are not key presses into primi.exe's console.
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
 # Starts primi.exe and the records' program in the console, and says how
@@ -37,7 +39,7 @@ CONSOLE_SHELL = os.environ.get("CONSOLE_SHELL", "")
 
 
 def command(*args):
-    return ([WINE] if WINE else []) + [program(), *args]
+    return [*WINE, program(), *args]
 
 
 def in_raw_mode(terminal):
@@ -156,7 +158,7 @@ class Console(ConsoleScreenTest):
         # The session of an earlier start in the same test, and its files.
         self.end_the_session()
         self.forget_the_last_start()
-        shell = [WINE, CONSOLE_SHELL, windows_path(WINE, program())]
+        shell = [*WINE, CONSOLE_SHELL, windows_path(WINE, program())]
         shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
         Console.sessions += 1
         self.session = "primi%d" % Console.sessions

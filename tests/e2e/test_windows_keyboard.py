@@ -15,7 +15,7 @@ from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
 
-WINE = os.environ["WINE"]
+WINE = tuple(os.environ["WINE"].split())
 # A program that returns once a file exists.
 WAIT_FOR_FILE = os.environ["WAIT_FOR_FILE"]
 
@@ -73,6 +73,7 @@ class ConsoleWindow(KeyboardTest):
         with open(cls.trace, "wb") as trace:
             cls.console = subprocess.Popen(
                 [
+                    *WINE,
                     "wineconsole",
                     "cmd",
                     "/c",

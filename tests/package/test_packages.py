@@ -27,7 +27,7 @@ SOURCE = os.environ.get("SOURCE")
 WITH_GLIBC_SOURCE = os.environ.get("GLIBC_SOURCE") == "1"
 # Whether the archive's program carries glibc, or uses the system's.
 STATIC_GLIBC = os.environ.get("STATIC_GLIBC") == "1"
-WINE = os.environ.get("WINE", "")
+WINE = os.environ.get("WINE", "").split()
 EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
 # A copy into a small buffer, built and linked as the release's programs are.
@@ -301,7 +301,7 @@ class WindowsZip(Unpacked):
                 texts[name] = text_file.read()
             self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
         self.assertIn(b"primi.exe", texts["README.txt"])
-        self.assert_dialogue(([WINE] if WINE else []) + [program], b"\r\n")
+        self.assert_dialogue([*WINE, program], b"\r\n")
 
 
 @unittest.skipUnless(SOURCE, "no source tarball in this build")
@@ -340,7 +340,7 @@ class Hardening(unittest.TestCase):
     qemu, under wine)."""
 
     def copy(self, argument):
-        runner = [WINE] if WINE else EMULATOR
+        runner = WINE or EMULATOR
         # Without its debugger, wine ends a program that traps with a status
         # of its own; the debugger, started for the trap, at times ended it
         # with status 0 on a busy machine.

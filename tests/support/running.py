@@ -77,12 +77,12 @@ def skip_unless(condition, reason):
 
 @functools.cache
 def windows_path(wine, path):
-    """The path as a Windows program under wine names it. Each answer is
-    kept: every wine program started is one more that could meet the
-    prefix's wine server as it exits."""
+    """The path as a Windows program under wine (the command that runs it,
+    a tuple) names it. Each answer is kept: every wine program started is
+    one more that could meet the prefix's wine server as it exits."""
     return (
         subprocess.run(
-            [wine, "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT
+            [*wine, "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT
         )
         .stdout.decode()
         .strip()
