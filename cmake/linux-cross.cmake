@@ -1,24 +1,31 @@
-# Cross-builds for another Linux machine with Debian's cross compilers, the
-# target named by its GNU triple: -DPRIMI_TARGET=aarch64-linux-gnu needs the
-# package g++-aarch64-linux-gnu. Programs built for the target run here under
-# qemu's user emulation (package qemu-user-static), so that ctest can run them.
-if(NOT PRIMI_TARGET)
-  message(FATAL_ERROR "Name the target machine's triple: -DPRIMI_TARGET=aarch64-linux-gnu")
+# Cross-builds for another Linux machine of a release, named as the first
+# column of packaging/machines.txt names it (-DPRIMI_MACHINE=NAME), with
+# Debian's compiler for the row's triple (package g++-TRIPLE). Programs
+# built for the machine run here under qemu's user emulation (package
+# qemu-user-static), so that ctest can run them.
+if(NOT PRIMI_MACHINE)
+  message(FATAL_ERROR "Name the release machine, as the first column of "
+    "packaging/machines.txt does: PRIMI_MACHINE=NAME cmake --workflow --preset linux-cross")
 endif()
 # Handed on to the small projects that CMake builds to check the compiler.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PRIMI_TARGET)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PRIMI_MACHINE)
+include(${CMAKE_CURRENT_LIST_DIR}/../packaging/machines.cmake)
+read_release_machine(MACHINE ${PRIMI_MACHINE})
 set(CMAKE_SYSTEM_NAME Linux)
-string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${PRIMI_TARGET})
+string(REGEX MATCH "^[^-]+" CMAKE_SYSTEM_PROCESSOR ${RELEASE_TRIPLE})
+# Whether the portable program carries glibc is the machine's; the option
+# of a native build does not apply.
+set(PRIMI_STATIC_GLIBC ${RELEASE_STATIC_GLIBC})
 
-find_program(CMAKE_CXX_COMPILER ${PRIMI_TARGET}-g++)
+find_program(CMAKE_CXX_COMPILER ${RELEASE_TRIPLE}-g++)
 if(NOT CMAKE_CXX_COMPILER)
-  message(FATAL_ERROR "${PRIMI_TARGET}-g++ not found: apt-get install g++-${PRIMI_TARGET}")
+  message(FATAL_ERROR "${RELEASE_TRIPLE}-g++ not found: apt-get install g++-${RELEASE_TRIPLE}")
 endif()
 # GoogleTest's project also enables C.
-find_program(CMAKE_C_COMPILER ${PRIMI_TARGET}-gcc)
+find_program(CMAKE_C_COMPILER ${RELEASE_TRIPLE}-gcc)
 
 # The target's C and C++ libraries, as Debian's cross packages install them.
-set(target_root /usr/${PRIMI_TARGET})
+set(target_root /usr/${RELEASE_TRIPLE})
 
 # A program that carries glibc must carry the one Debian patches today. The
 # cross packages' glibc is the one the toolchain was built with, and is left
@@ -29,17 +36,14 @@ set(target_root /usr/${PRIMI_TARGET})
 # files and libraries found there first. Where the program uses the
 # system's glibc at run time instead (PRIMI_STATIC_GLIBC off), the cross
 # glibc only has to link it.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PRIMI_STATIC_GLIBC)
 if(PRIMI_STATIC_GLIBC)
-  foreach(name IN ITEMS DEB_HOST_ARCH DEB_HOST_MULTIARCH)
-    execute_process(COMMAND dpkg-architecture -t ${PRIMI_TARGET} -q ${name}
-      OUTPUT_VARIABLE ${name} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
-      COMMAND_ERROR_IS_FATAL ANY)
-  endforeach()
-  set(PRIMI_GLIBC_LIBRARIES /usr/lib/${DEB_HOST_MULTIARCH})
+  execute_process(COMMAND dpkg-architecture -a ${RELEASE_DEBIAN} -q DEB_HOST_MULTIARCH
+    OUTPUT_VARIABLE multiarch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET
+    COMMAND_ERROR_IS_FATAL ANY)
+  set(PRIMI_GLIBC_LIBRARIES /usr/lib/${multiarch})
   if(NOT EXISTS ${PRIMI_GLIBC_LIBRARIES}/libc.a)
-    message(FATAL_ERROR "Debian's glibc for ${DEB_HOST_ARCH} not found: "
-      "dpkg --add-architecture ${DEB_HOST_ARCH}; apt-get install libc6-dev:${DEB_HOST_ARCH}")
+    message(FATAL_ERROR "Debian's glibc for ${RELEASE_DEBIAN} not found: "
+      "dpkg --add-architecture ${RELEASE_DEBIAN}; apt-get install libc6-dev:${RELEASE_DEBIAN}")
   endif()
   foreach(language IN ITEMS CXX C)
     string(TOLOWER ${language} source_language)
@@ -53,7 +57,7 @@ if(PRIMI_STATIC_GLIBC)
     foreach(folder IN LISTS folders)
       file(REAL_PATH ${folder} folder)
       if(folder STREQUAL "${target_root}/include")
-        set(folder /usr/include/${DEB_HOST_MULTIARCH})
+        set(folder /usr/include/${multiarch})
       endif()
       list(APPEND searched ${folder})
     endforeach()
@@ -70,15 +74,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# qemu names most machines as GNU does, but x86's 32-bit one i386 and POWER
-# ppc; -L is where it finds the target's dynamic loader and libraries. A
+# -L is where qemu finds the target's dynamic loader and libraries. A
 # program linked with the multiarch glibc runs with it too, from the system's
 # own folders (with libstdc++6:ARCH), for loader and library to match.
-string(REGEX REPLACE "^i[3-6]86$" "i386" qemu_machine ${CMAKE_SYSTEM_PROCESSOR})
-string(REPLACE "powerpc" "ppc" qemu_machine ${qemu_machine})
-find_program(QEMU NAMES qemu-${qemu_machine}-static qemu-${qemu_machine})
+find_program(QEMU NAMES qemu-${RELEASE_QEMU}-static qemu-${RELEASE_QEMU})
 if(NOT QEMU)
-  message(FATAL_ERROR "qemu-${qemu_machine}-static not found: apt-get install qemu-user-static")
+  message(FATAL_ERROR "qemu-${RELEASE_QEMU}-static not found: apt-get install qemu-user-static")
 endif()
 if(PRIMI_STATIC_GLIBC)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QEMU})

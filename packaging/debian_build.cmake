@@ -1,20 +1,17 @@
 # How a release is built for Linux, included before the targets are defined:
 # the target machine's names, and Debian's hardening flags for it.
 
-# The target as dpkg knows it, from the compiler's own triple, native or
-# cross: Debian's name for the architecture, for the package, and the name
-# that `uname -m` prints there, for the archive. uname takes the GNU name of
-# the machine, but for 32-bit ARM (armv7l on armhf's boards) and for POWER.
+# The target's row of packaging/machines.txt, found by the compiler's own
+# triple, native or cross: its names for the package and the archive,
+# whether its portable program carries glibc, whether it gets a .deb, and
+# its own compiler flags.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
   OUTPUT_VARIABLE target_triple OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-find_program(DPKG_ARCHITECTURE dpkg-architecture REQUIRED)
-foreach(name IN ITEMS DEB_HOST_ARCH DEB_HOST_GNU_CPU)
-  execute_process(COMMAND ${DPKG_ARCHITECTURE} -t ${target_triple} -q ${name}
-    OUTPUT_VARIABLE ${name} OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
-endforeach()
-set(PRIMI_DEBIAN_ARCH ${DEB_HOST_ARCH})
-string(REGEX REPLACE "^arm$" "armv7l" PRIMI_MACHINE ${DEB_HOST_GNU_CPU})
-string(REPLACE "powerpc" "ppc" PRIMI_MACHINE ${PRIMI_MACHINE})
+include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
+read_release_machine(TRIPLE ${target_triple})
+set(PRIMI_MACHINE ${RELEASE_MACHINE})
+set(PRIMI_DEBIAN_ARCH ${RELEASE_DEBIAN})
+set(PRIMI_STATIC_GLIBC ${RELEASE_STATIC_GLIBC})
 
 # Every program of a release, in the package and in the archive, is built
 # with the hardening flags that dpkg-buildflags gives every Debian package
@@ -32,18 +29,12 @@ foreach(kind IN ITEMS CPPFLAGS CXXFLAGS LDFLAGS)
     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 # On top of them: glibc's stronger fortification (level 3 also checks
-# sizes known only at run time), libstdc++'s bounds checks, and stack clash
-# protection on the machines for which GCC 12 has it, and on aarch64 signed
-# return addresses (pac-ret; the BTI half of -mbranch-protection=standard
-# stays off in the program, since Debian 12's glibc objects carry no BTI
-# mark and the linker marks a program only when every input is marked).
+# sizes known only at run time), libstdc++'s bounds checks, and the
+# machine's own flags.
 string(REPLACE "-D_FORTIFY_SOURCE=2" "-D_FORTIFY_SOURCE=3" debian_CPPFLAGS "${debian_CPPFLAGS}")
 string(APPEND debian_CPPFLAGS " -D_GLIBCXX_ASSERTIONS")
-if(PRIMI_DEBIAN_ARCH MATCHES "^(amd64|i386|arm64|ppc64el|s390x)$")
-  string(APPEND debian_CXXFLAGS " -fstack-clash-protection")
-endif()
-if(PRIMI_DEBIAN_ARCH STREQUAL "arm64")
-  string(APPEND debian_CXXFLAGS " -mbranch-protection=standard")
-endif()
+foreach(flag IN LISTS RELEASE_FLAGS)
+  string(APPEND debian_CXXFLAGS " ${flag}")
+endforeach()
 string(APPEND CMAKE_CXX_FLAGS " ${debian_CPPFLAGS} ${debian_CXXFLAGS}")
 string(APPEND CMAKE_EXE_LINKER_FLAGS " ${debian_LDFLAGS}")

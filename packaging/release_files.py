@@ -1,4 +1,4 @@
-"""Writes primi's release files from folders that CPack has staged, the same
+"""Writes primi's release files from the folders that `cmake --install` staged, the same
 bytes from the same sources whoever builds them, wherever and whenever.
 
 Every entry of an archive gets the time SOURCE_DATE_EPOCH, owner 0 and no
@@ -7,14 +7,13 @@ entries go in the order of their names, and compressed streams carry no
 name or time of their own. Nothing is taken from the builder's umask, user,
 time zone, locale or folder.
 
-    release_files.py linked MAP COMPONENTS.json [NOTICES.txt LF|CRLF SOURCE PRESET]
+    release_files.py linked MAP COMPONENTS.json [NOTICES.txt LF|CRLF SOURCE REBUILD_COMMAND]
     release_files.py glibc-source COMPONENTS.json FOLDER [GIVEN.deb]
     release_files.py deb FOLDER CONTROL CHANGELOG OUT.deb
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
     release_files.py source SOURCE_DIR OUT.tar.xz
     release_files.py sbom VERSION MAINTAINER HOMEPAGE COMPONENTS.json RELEASE_FILE OUT.cdx.json
-    release_files.py sums FILE...
 """
 
 import gzip
@@ -237,7 +236,7 @@ def glibc_version(libraries):
     return versions.pop() if versions else None
 
 
-def notices(libraries, source, preset):
+def notices(libraries, source, rebuild):
     """The copyright notices and licence texts that a static program owes
     the libraries it carries, each library named once with its packages."""
     glibc = glibc_version(libraries)
@@ -255,9 +254,9 @@ def notices(libraries, source, preset):
             "(`dpkg-deb -x` unpacks it, with the sources in usr/src/glibc).\n" % glibc
         )
     text += (
-        "\nRebuild: unpack %s and run `cmake --workflow --preset %s`.\n"
+        "\nRebuild: unpack %s and run `%s`.\n"
         "Relink with a library of your own: configure with"
-        " -DCMAKE_EXE_LINKER_FLAGS=-L<its folder>, and build.\n" % (source, preset)
+        " -DCMAKE_EXE_LINKER_FLAGS=-L<its folder>, and build.\n" % (source, rebuild)
     )
     # Each copyright file whole once, under the first library it covers.
     first_with = {}
@@ -309,7 +308,7 @@ def notices(libraries, source, preset):
     return text
 
 
-def write_linked(map_path, components_out, notices_out=None, newline="LF", source="", preset=""):
+def write_linked(map_path, components_out, notices_out=None, newline="LF", source="", rebuild=""):
     """What a linked program carries of the system's libraries, read from
     the linker's map of it: COMPONENTS.json for its bill of materials, and,
     for a static program, the notices it owes them."""
@@ -320,7 +319,7 @@ def write_linked(map_path, components_out, notices_out=None, newline="LF", sourc
     if notices_out:
         ending = "\r\n" if newline == "CRLF" else "\n"
         with open(notices_out, "w", encoding="utf-8", newline=ending) as file:
-            file.write(notices(libraries, source, preset))
+            file.write(notices(libraries, source, rebuild))
 
 
 def copy_glibc_source(components_path, folder, given=None):
@@ -537,18 +536,6 @@ def write_sbom(version, maintainer, homepage, components_path, release_file, out
         file.write("\n")
 
 
-def write_sums(files):
-    """SHA256SUMS beside the files, as sha256sum -c reads it."""
-    folder = os.path.dirname(os.path.abspath(files[0]))
-    with open(os.path.join(folder, "SHA256SUMS"), "w") as sums:
-        for path in sorted(files, key=os.path.basename):
-            with open(path, "rb") as content:
-                sums.write(
-                    "%s  %s\n"
-                    % (hashlib.sha256(content.read()).hexdigest(), os.path.basename(path))
-                )
-
-
 def main(kind, *args):
     writers = {
         "linked": write_linked,
@@ -559,10 +546,7 @@ def main(kind, *args):
         "source": write_source,
         "sbom": write_sbom,
     }
-    if kind == "sums":
-        write_sums(list(args))
-    else:
-        writers[kind](*args)
+    writers[kind](*args)
 
 
 if __name__ == "__main__":

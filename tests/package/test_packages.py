@@ -32,17 +32,25 @@ EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
 # A copy into a small buffer, built and linked as the release's programs are.
 OVERFLOWING_COPY = os.environ.get("OVERFLOWING_COPY")
-# What file(1) says of a program for each machine that uname -m names: its
-# byte order and its machine.
-FILE_MACHINES = {
-    "x86_64": ("LSB", ", x86-64,"),
-    "i686": ("LSB", ", Intel 80386,"),
-    "aarch64": ("LSB", ", ARM aarch64,"),
-    "armv7l": ("LSB", ", ARM, EABI5"),
-    "riscv64": ("LSB", ", UCB RISC-V,"),
-    "ppc64le": ("LSB", ", 64-bit PowerPC"),
-    "s390x": ("MSB", ", IBM S/390,"),
-}
+MACHINES = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "machines.txt")
+
+
+def machine_row(machine):
+    """The row of packaging/machines.txt for the machine that uname -m
+    names, by its columns' names; an empty row for none."""
+    columns = ("machine", "triple", "debian", "qemu", "glibc", "deb", "flags", "byte_order")
+    with open(MACHINES) as table:
+        for line in table:
+            if line.startswith("#") or not line.strip():
+                continue
+            # The last column, what file(1) says, is the rest of the line.
+            *fields, file_says = line.rstrip("\n").split(None, len(columns))
+            if fields[0] == machine:
+                return dict(zip(columns, fields), file=file_says)
+    return {}
+
+
+ROW = machine_row(MACHINE)
 
 
 def run(*command):
@@ -93,9 +101,8 @@ class Unpacked(unittest.TestCase):
     def assert_machine(self, program):
         """Checks that program is built for MACHINE, and returns what file(1) says of it."""
         description = run("file", "-b", program).decode()
-        byte_order, machine = FILE_MACHINES[MACHINE]
-        self.assertIn(byte_order, description)
-        self.assertIn(machine, description)
+        self.assertIn(ROW["byte_order"], description)
+        self.assertIn(ROW["file"], description)
         return description
 
     def assert_no_comment_section(self, program):
@@ -168,7 +175,10 @@ class DebianPackage(Unpacked):
             with self.subTest(field=name):
                 self.assertTrue(value)
 
-    @unittest.skipUnless(MACHINE == "aarch64", "return addresses are signed on aarch64 alone")
+    @unittest.skipUnless(
+        "-mbranch-protection=standard" in ROW.get("flags", ""),
+        "return addresses are signed only where the machine's flags ask for it",
+    )
     def test_return_addresses_are_signed(self):
         root = self.unpack("dpkg-deb", "-x", DEB)
         code = run(os.environ["OBJDUMP"], "-d", os.path.join(root, "usr/bin/primi")).decode()
@@ -491,29 +501,15 @@ class BillsOfMaterials(unittest.TestCase):
         self.assertIn(b"must be equal to one of the allowed values", result.stdout)
 
 
-class Checksums(unittest.TestCase):
-    def test_sha256sums_covers_every_file(self):
-        files = release_files()
-        folder = os.path.dirname(files[0])
-        with open(os.path.join(folder, "SHA256SUMS")) as sums:
-            listed = [line.split("  ", 1)[1].rstrip("\n") for line in sums]
-        self.assertEqual(listed, sorted(os.path.basename(path) for path in files))
-        subprocess.run(
-            ["sha256sum", "--check", "--strict", "SHA256SUMS"],
-            cwd=folder,
-            capture_output=True,
-            timeout=TIMEOUT,
-            check=True,
-        )
-
-
 @skip_unless(shutil.which("minisign"), "needs minisign (apt-get install minisign)")
 class SignedChecksums(unittest.TestCase):
     """The release's own signing, with a throwaway key: the signature holds
     for the sums as made, and one changed byte, in a release file or in the
     sums, fails the check that the README gives."""
 
-    SIGN_SUMS = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "sign_sums")
+    PACKAGING = os.path.join(os.path.dirname(__file__), "..", "..", "packaging")
+    SIGN_SUMS = os.path.join(PACKAGING, "sign_sums")
+    RELEASE = os.path.join(PACKAGING, "release")
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -523,14 +519,19 @@ class SignedChecksums(unittest.TestCase):
         run("minisign", "-G", "-W", "-p", self.public_key, "-s", secret_key)
         with open(secret_key) as key:
             self.secret_key = key.read()
-        files = release_files()
-        self.made = os.path.dirname(files[0])
-        self.names = [os.path.basename(path) for path in files] + ["SHA256SUMS"]
+        self.names = [os.path.basename(path) for path in release_files()] + ["SHA256SUMS"]
+
+    def summed_copy(self):
+        """This build's release files with their SHA256SUMS, as the release
+        gathers them."""
+        copy = tempfile.mkdtemp(dir=self.folder)
+        for path in release_files():
+            shutil.copy(path, copy)
+        run(self.RELEASE, "sums", copy)
+        return copy
 
     def signed_copy(self):
-        copy = tempfile.mkdtemp(dir=self.folder)
-        for name in self.names:
-            shutil.copy(os.path.join(self.made, name), copy)
+        copy = self.summed_copy()
         subprocess.run(
             [self.SIGN_SUMS, copy, self.public_key],
             capture_output=True,
@@ -549,6 +550,9 @@ class SignedChecksums(unittest.TestCase):
             timeout=TIMEOUT,
             check=False,
         )
+        return signature.returncode == 0 and self.check_sums(folder)
+
+    def check_sums(self, folder):
         sums = subprocess.run(
             ["sha256sum", "--check", "--strict", "SHA256SUMS"],
             cwd=folder,
@@ -556,7 +560,7 @@ class SignedChecksums(unittest.TestCase):
             timeout=TIMEOUT,
             check=False,
         )
-        return signature.returncode == 0 and sums.returncode == 0
+        return sums.returncode == 0
 
     def test_signature_holds_and_one_changed_byte_breaks_it(self):
         self.assertTrue(self.check(self.signed_copy()))
@@ -570,9 +574,15 @@ class SignedChecksums(unittest.TestCase):
                     changed.write(bytes([byte[0] ^ 1]))
                 self.assertFalse(self.check(copy))
 
+    def test_sums_list_every_file_once(self):
+        copy = self.summed_copy()
+        with open(os.path.join(copy, "SHA256SUMS")) as sums:
+            listed = [line.split("  ", 1)[1].rstrip("\n") for line in sums]
+        self.assertEqual(listed, sorted(name for name in self.names if name != "SHA256SUMS"))
+        self.assertTrue(self.check_sums(copy))
+
     def test_a_key_that_is_not_the_projects_fails_before_publishing(self):
-        copy = tempfile.mkdtemp(dir=self.folder)
-        shutil.copy(os.path.join(self.made, "SHA256SUMS"), copy)
+        copy = self.summed_copy()
         result = subprocess.run(
             [self.SIGN_SUMS, copy],
             capture_output=True,

@@ -1,13 +1,13 @@
 """The release files come out the same, bit for bit, whoever builds them,
 wherever and whenever. The source tarball that this build made (SOURCE) is
 unpacked twice, into folders of different paths, and the release files of
-one preset (PRESET: this machine's packages, another machine's archive, or
-the Windows zip) are built in each under different conditions: umask, time
-zone, locale (one that is not installed, too), user, user id and host name.
-Both sets must be equal to each other, and the files of this machine's own
-preset equal to those this build made from git (DEB, ARCHIVE). On a
-difference, diffoscope's report says where it lies. Nothing is fetched: the
-glibc sources come from this build's own release files."""
+one preset (PRESET: this machine's packages, the Windows zip, or linux-cross
+for the machine PRIMI_MACHINE) are built in each under different
+conditions: umask, time zone, locale (one that is not installed, too), user,
+user id and host name. Both sets must be equal to each other, and the files
+of this machine's own preset equal to those this build made from git (DEB,
+ARCHIVE). On a difference, diffoscope's report says where it lies. Nothing
+is fetched: the glibc sources come from this build's own release files."""
 
 import os
 import shutil
@@ -23,6 +23,9 @@ take_build_settings(__name__)
 
 SOURCE = os.environ.get("SOURCE")
 PRESET = os.environ.get("PRESET", "package")
+# The machine of the linux-cross preset, its build folder's name too.
+MACHINE = os.environ.get("PRIMI_MACHINE", "")
+FOLDER = "linux-" + MACHINE if MACHINE else PRESET
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 # Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
 # which a job container (Docker's default capabilities) does not have.
@@ -50,7 +53,6 @@ def release_files(folder):
         name: os.path.join(folder, name)
         for name in os.listdir(folder)
         if name.endswith((".deb", ".tar.gz", ".tar.xz", ".zip", ".cdx.json"))
-        or name == "SHA256SUMS"
     }
 
 
@@ -64,7 +66,6 @@ def build(sources, conditions, preset, glibc_source):
         [
             "cmake --preset %s %s" % (preset, options),
             "cmake --build --preset %s" % preset,
-            "cpack --preset %s" % preset,
         ]
     )
     environment = {
@@ -75,6 +76,7 @@ def build(sources, conditions, preset, glibc_source):
         # The names in the packages, as the first build had them.
         "PRIMI_MAINTAINER": os.environ["PRIMI_MAINTAINER"],
         "PRIMI_HOMEPAGE": os.environ["PRIMI_HOMEPAGE"],
+        "PRIMI_MACHINE": MACHINE,
     }
     command = ["sh", "-c", "umask %03o && %s" % (conditions["umask"], commands)]
     if AS_ROOT and conditions["user"]:
@@ -102,7 +104,7 @@ def build(sources, conditions, preset, glibc_source):
         raise AssertionError(
             "%s failed:\n%s%s" % (preset, result.stdout.decode(), result.stderr.decode())
         )
-    return release_files(os.path.join(sources, "build", preset))
+    return release_files(os.path.join(sources, "build", FOLDER))
 
 
 def unpack_sources(into):
@@ -120,9 +122,9 @@ class Reproducible(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
 
     def assert_same(self, expected, made, what):
+        self.assertTrue(expected, "%s: no release files made" % what)
         self.assertEqual(sorted(made), sorted(expected), what)
-        # SHA256SUMS last, so that a report shows the file that differs.
-        for name in sorted(expected, key=lambda name: (name == "SHA256SUMS", name)):
+        for name in sorted(expected):
             with open(expected[name], "rb") as first, open(made[name], "rb") as second:
                 if first.read() == second.read():
                     continue
