@@ -24,11 +24,13 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # program it starts inherits). Debian's wine has no preloader to keep the
 # address of Windows' shared user data, 0x7ffe0000, free: its loader sits
 # at 0x7d000000, and the kernel starts the loader's heap at a random place
-# in the GiB above it, so about one start in two thousand finds its heap
+# in the GiB above it, so about one start in a few thousand finds its heap
 # there and ends with "failed to map the shared user data". Unmoved, the
 # heap starts right after the loader, far below.
 find_program(WINE NAMES wine wine64)
 find_program(SETARCH setarch)
 if(WINE AND SETARCH)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${SETARCH} -R ${WINE})
+elseif(WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE})
 endif()

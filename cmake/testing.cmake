@@ -37,7 +37,10 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(WINEBOOT wineboot REQUIRED)
   find_program(WINESERVER wineserver REQUIRED)
   # As the emulator runs wine (cmake/mingw-w64-x86_64.cmake).
-  set(fixed_layout ${SETARCH} -R)
+  set(fixed_layout "")
+  if(SETARCH)
+    set(fixed_layout ${SETARCH} -R)
+  endif()
   # A prefix in the build folder FOLDER, made by the test and fixture NAME;
   # VARIABLE is set to the environment that names it.
   function(add_wine_prefix name folder variable)
