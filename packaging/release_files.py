@@ -1,5 +1,6 @@
-"""Writes primi's release files from the folders that `cmake --install` staged, the same
-bytes from the same sources whoever builds them, wherever and whenever.
+"""Writes primi's release files from the folders that `cmake --install`
+staged, the same bytes from the same sources whoever builds them, wherever
+and whenever.
 
 Every entry of an archive gets the time SOURCE_DATE_EPOCH, owner 0 and no
 owner name, and a mode of 755 for folders and programs, 644 for the rest;

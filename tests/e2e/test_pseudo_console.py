@@ -22,6 +22,7 @@ from support.running import (
     program,
     skip_unless,
     windows_path,
+    wine,
 )
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenTest
@@ -34,7 +35,7 @@ except ImportError:
 
 take_build_settings(__name__)
 
-WINE = tuple(os.environ.get("WINE", "").split())
+WINE = wine()
 HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
 SHELL = os.environ.get("CONSOLE_SHELL", "")
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
@@ -73,8 +74,8 @@ class PseudoConsole(ConsoleScreenTest):
         self.addCleanup(shutil.rmtree, self.folder)
         self.records_read = os.path.join(self.folder, "records_read")
         self.errors = os.path.join(self.folder, "host_errors")
-        self.command = [*WINE, HOST, SHELL, windows_path(WINE, program())]
-        self.command += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
+        self.command = [*WINE, HOST, SHELL, windows_path(program())]
+        self.command += [windows_path(CONSOLE_RECORDS), windows_path(self.records_read)]
 
     def start(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and

@@ -21,6 +21,7 @@ from support.running import (
     skip_unless,
     wait_until,
     windows_path,
+    wine,
 )
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenTest
@@ -28,9 +29,7 @@ from keys import KEYS
 
 take_build_settings(__name__)
 
-# The command that runs a Windows program here, if any: wine, with the
-# address space's layout fixed.
-WINE = tuple(os.environ.get("WINE", "").split())
+WINE = wine()
 # Writes input records that are not key presses into primi.exe's console.
 CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
 # Starts primi.exe and the records' program in the console, and says how
@@ -158,8 +157,8 @@ class Console(ConsoleScreenTest):
         # The session of an earlier start in the same test, and its files.
         self.end_the_session()
         self.forget_the_last_start()
-        shell = [*WINE, CONSOLE_SHELL, windows_path(WINE, program())]
-        shell += [windows_path(WINE, CONSOLE_RECORDS), windows_path(WINE, self.records_read)]
+        shell = [*WINE, CONSOLE_SHELL, windows_path(program())]
+        shell += [windows_path(CONSOLE_RECORDS), windows_path(self.records_read)]
         Console.sessions += 1
         self.session = "primi%d" % Console.sessions
         self.tmux(

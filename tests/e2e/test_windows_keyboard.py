@@ -8,14 +8,21 @@ import subprocess
 import sys
 import unittest
 
-from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path
+from support.running import (
+    TIMEOUT,
+    program,
+    wait_for_wine_to_end,
+    wait_until,
+    windows_path,
+    wine,
+)
 from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS, SYSTEM_KEYS
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
 
-WINE = tuple(os.environ["WINE"].split())
+WINE = wine()
 # A program that returns once a file exists.
 WAIT_FOR_FILE = os.environ["WAIT_FOR_FILE"]
 
@@ -77,10 +84,10 @@ class ConsoleWindow(KeyboardTest):
                     "wineconsole",
                     "cmd",
                     "/c",
-                    windows_path(WINE, driver),
-                    windows_path(WINE, program()),
-                    windows_path(WINE, cls.folder),
-                    windows_path(WINE, WAIT_FOR_FILE),
+                    windows_path(driver),
+                    windows_path(program()),
+                    windows_path(cls.folder),
+                    windows_path(WAIT_FOR_FILE),
                 ],
                 env=environment,
                 stdout=subprocess.DEVNULL,

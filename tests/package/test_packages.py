@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 from support.dialogue import assert_output, piped_output
-from support.running import TIMEOUT, run_without_terminal, skip_unless
+from support.running import TIMEOUT, run_without_terminal, skip_unless, wine
 from support.settings import take_build_settings
 
 take_build_settings(__name__)
@@ -25,9 +25,7 @@ ZIP = os.environ.get("ZIP")
 SOURCE = os.environ.get("SOURCE")
 # Whether the sources of glibc come with this build's files.
 WITH_GLIBC_SOURCE = os.environ.get("GLIBC_SOURCE") == "1"
-# Whether the archive's program carries glibc, or uses the system's.
-STATIC_GLIBC = os.environ.get("STATIC_GLIBC") == "1"
-WINE = os.environ.get("WINE", "").split()
+WINE = wine()
 EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
 # A copy into a small buffer, built and linked as the release's programs are.
@@ -51,6 +49,8 @@ def machine_row(machine):
 
 
 ROW = machine_row(MACHINE)
+# Whether the archive's program carries glibc, or uses the system's.
+STATIC_GLIBC = ROW.get("glibc") == "static"
 
 
 def run(*command):

@@ -75,14 +75,21 @@ def skip_unless(condition, reason):
     return fail_every_test
 
 
+def wine():
+    """The command that runs a Windows program here, as a list: wine, with
+    the address space's layout fixed (WINE, the build's emulator); empty
+    where the program runs by itself."""
+    return os.environ.get("WINE", "").split()
+
+
 @functools.cache
-def windows_path(wine, path):
-    """The path as a Windows program under wine (the command that runs it,
-    a tuple) names it. Each answer is kept: every wine program started is
-    one more that could meet the prefix's wine server as it exits."""
+def windows_path(path):
+    """The path as a Windows program under wine names it. Each answer is
+    kept: every wine program started is one more that could meet the
+    prefix's wine server as it exits."""
     return (
         subprocess.run(
-            [*wine, "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT
+            [*wine(), "winepath", "-w", path], capture_output=True, check=True, timeout=TIMEOUT
         )
         .stdout.decode()
         .strip()
