@@ -24,7 +24,10 @@ void read_one_key()
     for (;;) {
         INPUT_RECORD event{};
         DWORD count = 0;
-        if (ReadConsoleInputA(console_input, &event, 1, &count) == FALSE || count != 1) {
+        // The wide form gives a character beyond ASCII whole: the narrow
+        // one splits it into a record a byte at code page 65001, and keeps
+        // the bytes not yet read for the console's next reader.
+        if (ReadConsoleInputW(console_input, &event, 1, &count) == FALSE || count != 1) {
             return;
         }
         // Mouse, focus, menu and window-size events are not key presses.
@@ -32,7 +35,9 @@ void read_one_key()
             continue;
         }
         const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
-        if (key_event_ends_wait(key.bKeyDown != FALSE, key.wVirtualKeyCode, key.uChar.AsciiChar)) {
+        if (key_event_ends_wait(key.bKeyDown != FALSE, key.wVirtualKeyCode,
+                                static_cast<char16_t>(key.uChar.UnicodeChar),
+                                key.dwControlKeyState)) {
             return;
         }
     }
@@ -71,6 +76,10 @@ void wait_for_key()
         // than as an interrupt.
         if (SetConsoleMode(console_input, 0) != FALSE) {
             read_one_key();
+            // What came with the key is not for the next reader: its
+            // release, the rest of a paste, which the console host writes
+            // as a press and a release a character, all at once.
+            FlushConsoleInputBuffer(console_input);
         }
         SetConsoleMode(console_input, saved_mode);
         SetConsoleCtrlHandler(restore_mode_then_pass_on, FALSE);

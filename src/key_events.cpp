@@ -1,6 +1,7 @@
 #include "key_events.hpp"
 
 #include <cstddef>
+#include <span>
 
 namespace {
 
@@ -42,7 +43,7 @@ bool control_sequence_complete(std::string_view after_bracket)
 // character either. Every other code, OEM and unassigned ones too, ends it:
 // a console host gives such keys without a character (numpad 5 without Num
 // Lock, Menu, F13 to F24, Ctrl with a digit or punctuation, Ctrl+Alt with a
-// letter), and an Italian keyboard's è at code page 65001 may come so too.
+// letter).
 struct VirtualKeyRange {
     std::uint16_t first;
     std::uint16_t last;
@@ -62,6 +63,34 @@ constexpr VirtualKeyRange keys_without_bytes[] = {
     {0xA6, 0xB7}, // browser, volume, media and launch keys
     {0xE5, 0xE5}, // IME processing
 };
+
+// The keys that type characters: a press of one without a character, and
+// without Ctrl or Alt, is a dead key, such as ^ on a French or ´ on a
+// German keyboard, whose character comes with the next key, as a terminal
+// sends it.
+constexpr VirtualKeyRange character_keys[] = {
+    {0x30, 0x39}, // 0 to 9; ^ is Shift+6 on US-International
+    {0x41, 0x5A}, // A to Z
+    {0xBA, 0xC0}, // VK_OEM_1 to VK_OEM_3
+    {0xDB, 0xDF}, // VK_OEM_4 to VK_OEM_8
+    {0xE2, 0xE2}, // VK_OEM_102, the key beside the left Shift
+};
+
+// dwControlKeyState's bits for the right and left Alt and Ctrl; AltGr sets
+// right Alt and left Ctrl.
+constexpr std::uint32_t ctrl_or_alt_held = 0x0001 | 0x0002 | 0x0004 | 0x0008;
+
+constexpr std::uint16_t alt_key = 0x12;
+
+bool in_ranges(std::uint16_t virtual_key_code, std::span<const VirtualKeyRange> ranges)
+{
+    for (const auto& range : ranges) {
+        if (virtual_key_code >= range.first && virtual_key_code <= range.last) {
+            return true;
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -87,18 +116,18 @@ bool key_bytes_incomplete(std::string_view bytes)
     return bytes.size() < utf8_length(static_cast<unsigned char>(bytes.front()));
 }
 
-bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char character)
+bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char16_t character,
+                         std::uint32_t control_key_state)
 {
     if (!key_down) {
-        return false;
+        return virtual_key_code == alt_key && character != u'\0';
     }
-    if (character != '\0') {
+    if (character != u'\0') {
         return true;
     }
-    for (const auto& range : keys_without_bytes) {
-        if (virtual_key_code >= range.first && virtual_key_code <= range.last) {
-            return false;
-        }
+    if (in_ranges(virtual_key_code, keys_without_bytes)) {
+        return false;
     }
-    return true;
+    return (control_key_state & ctrl_or_alt_held) != 0 ||
+           !in_ranges(virtual_key_code, character_keys);
 }
