@@ -19,6 +19,7 @@ PRESETS = {
     "test_windows": "windows",
     "test_windows_keyboard": "windows",
     "test_pseudo_console": "windows",
+    "test_host_records": "windows",
     "test_packages": "package or package-windows",
     "test_reproducible": "package or package-windows",
 }
