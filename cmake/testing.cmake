@@ -72,11 +72,35 @@ function(set_python_test_environment test module)
   set_property(GLOBAL APPEND_STRING PROPERTY primi_test_settings "${lines}\n")
 endfunction()
 
+# A Python test module runs as a tier (support.tier, or run_tier.py for the
+# end-to-end ones): one that ran none of its tests ends with 77, which ctest
+# reports as skipped, and says why in a note of SKIP_NOTES that the summary
+# lists. The notes of an earlier run go before the first such test.
+set(SKIP_NOTES ${CMAKE_BINARY_DIR}/skipped-at-run)
+add_test(NAME skip_notes_reset COMMAND ${CMAKE_COMMAND} -E rm -rf ${SKIP_NOTES})
+set_tests_properties(skip_notes_reset PROPERTIES FIXTURES_SETUP skip_notes TIMEOUT 30)
+
+# The command that runs the module as the test NAME, from the current
+# source folder, for add_test; the test's properties follow with
+# set_tier_properties.
+function(tier_command variable test module)
+  set(${variable} ${Python3_EXECUTABLE} -m support.tier ${module} ${SKIP_NOTES}/${test}
+    PARENT_SCOPE)
+endfunction()
+
+function(set_tier_properties test)
+  set_tests_properties(${test} PROPERTIES SKIP_RETURN_CODE 77)
+  set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED skip_notes)
+endfunction()
+
 # A test that cannot run here still shows in ctest's summary, as skipped,
-# and the summary ends with what to install for it.
+# and the summary ends with what to install for it. Where every tier must
+# run it fails instead, unless ALWAYS says that no tool would let it run in
+# this build.
 function(add_skipped_test name reason)
+  cmake_parse_arguments(PARSE_ARGV 2 skipped "ALWAYS" "" "")
   # The reason comes as an argument, whatever quotes it holds.
-  if(PRIMI_REQUIRE_EVERY_TIER)
+  if(PRIMI_REQUIRE_EVERY_TIER AND NOT skipped_ALWAYS)
     add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -c
       "import sys; raise SystemExit('cannot run: ' + sys.argv[1])" "${reason}")
   else()
@@ -98,11 +122,9 @@ function(write_test_summary)
   get_property(post_test_commands GLOBAL PROPERTY primi_post_test_commands)
   get_property(skipped_tests GLOBAL PROPERTY primi_skipped_tests)
   set(skipped_list ${CMAKE_BINARY_DIR}/skipped_tests.txt)
-  file(REMOVE ${skipped_list})
-  if(skipped_tests)
-    file(WRITE ${skipped_list} "Skipped, and what each needs:\n${skipped_tests}")
-    list(APPEND post_test_commands "\"${CMAKE_COMMAND}\" -E cat \"${skipped_list}\"")
-  endif()
+  file(WRITE ${skipped_list} "${skipped_tests}")
+  list(APPEND post_test_commands "\"${CMAKE_COMMAND}\" \"-DLEFT_OUT=${skipped_list}\" \
+\"-DNOTES=${SKIP_NOTES}\" -P \"${PROJECT_SOURCE_DIR}/cmake/skipped_summary.cmake\"")
   list(TRANSFORM post_test_commands PREPEND "[[")
   list(TRANSFORM post_test_commands APPEND "]]")
   list(JOIN post_test_commands " " post_test_commands)

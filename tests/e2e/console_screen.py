@@ -8,7 +8,7 @@ import os
 import re
 import unittest
 
-from support.dialogue import CLOSING, PROMPT, first_difference
+from support.dialogue import CLOSING, PROMPT, text_differs
 from support.running import wait_until
 
 
@@ -56,7 +56,7 @@ class ConsoleScreenTest(unittest.TestCase):
             self.fail("console_shell could not start primi.exe: " + failure)
         first_line = (self.screen() or [""])[0]
         if not first_line.startswith(prompt) and not prompt.startswith(first_line):
-            self.fail("another prompt arrived, " + first_difference(prompt, first_line))
+            raise text_differs("another prompt arrived", prompt, first_line)
         return first_line.startswith(prompt)
 
     def wait_for_the_closing_message(self):
@@ -71,9 +71,8 @@ class ConsoleScreenTest(unittest.TestCase):
         )
         if closing not in self.text():
             last_line = ([line for line in self.screen() if line] or [""])[-1]
-            self.fail(
-                "the closing message did not come before the key wait, "
-                + first_difference(closing, last_line)
+            raise text_differs(
+                "the closing message did not come before the key wait", closing, last_line
             )
 
     def assert_still_waiting(self):

@@ -1,7 +1,13 @@
 """The keys that the key-wait tests press, one row each: a name, the bytes
 that xterm sends for the key into its pseudo-terminal, and the key as
 xdotool presses it on a real keyboard. Every tier takes its keys from here,
-so that a new row is tried everywhere."""
+so that a new row is tried everywhere.
+
+KEY=NAME[,NAME...] in the environment keeps only those rows, of the three
+tables, in every tier: `KEY=f5 python3 -m unittest tests/e2e/test_windows.py`
+presses F5 alone. A name that is in no table fails the import, naming them."""
+
+import os
 
 KEYS = [
     ("letter", b"a", "a"),
@@ -78,3 +84,26 @@ SYSTEM_KEYS = [
     "Print",
     "Pause",
 ]
+
+
+def _selected():
+    """The tables as KEY selects them, and whether it selects every key."""
+    if "KEY" not in os.environ:
+        return KEYS, MODIFIERS, SYSTEM_KEYS, True
+    names = os.environ["KEY"].split(",")
+    known = [name for name, _, _ in KEYS] + MODIFIERS + SYSTEM_KEYS
+    unknown = [name for name in names if name not in known]
+    if unknown:
+        raise ImportError(
+            "KEY names %s, which no table of tests/e2e/keys.py has; the keys are: %s"
+            % (", ".join(unknown), ", ".join(known))
+        )
+    return (
+        [row for row in KEYS if row[0] in names],
+        [key for key in MODIFIERS if key in names],
+        [key for key in SYSTEM_KEYS if key in names],
+        False,
+    )
+
+
+KEYS, MODIFIERS, SYSTEM_KEYS, EVERY_KEY = _selected()

@@ -1,4 +1,5 @@
-"""Runs one test module, and fails it if a process that the module started
+"""Runs one test module as support.tier does, reporting one that ran none
+of its tests as skipped, and fails it if a process that the module started
 is still there after it. On Linux the runner adopts every orphan of the
 module (a child subreaper), so that none can slip away to init unseen: a
 program left blocked for ever is a fault, even when every test passed."""
@@ -10,6 +11,7 @@ import subprocess
 import sys
 
 from support.running import children_of, wait_until
+from support.tier import SKIPPED
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -42,10 +44,10 @@ def children():
 
 
 def main():
-    module = sys.argv[1]
+    module, note = sys.argv[1:3]
     adopting = adopt_orphans()
     status = subprocess.run(
-        [sys.executable, "-m", "unittest", "-v", module], check=False
+        [sys.executable, "-m", "support.tier", module, note], check=False
     ).returncode
     if not adopting:
         return status
@@ -63,7 +65,8 @@ def main():
             for pid in left:
                 os.waitpid(pid, 0)
             left = children()
-        return status or 1
+        # A leftover fails even a tier that skipped every test.
+        return 1 if status in (0, SKIPPED) else status
     return status
 
 

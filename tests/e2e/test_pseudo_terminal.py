@@ -13,10 +13,10 @@ import unittest
 
 import pexpect
 
-from support.dialogue import CLOSING, PROMPT, first_difference, listing
+from support.dialogue import CLOSING, PROMPT, listing, text_differs
 from support.running import TIMEOUT, children_of, program, wait_until
 from support.settings import take_build_settings
-from keys import KEYS
+from keys import EVERY_KEY, KEYS
 
 take_build_settings(__name__)
 
@@ -149,14 +149,47 @@ def expect_next(child, text):
     deadline = time.monotonic() + TIMEOUT
     while len(arrived) < len(text) or arrived[: len(text)] != text:
         if arrived[: len(text)] != text[: len(arrived)]:
-            raise AssertionError("another text arrived, " + first_difference(text, arrived))
+            raise text_differs("another text arrived", text, arrived)
         if time.monotonic() > deadline:
-            raise AssertionError("the text never came, " + first_difference(text, arrived))
+            raise text_differs("the text never came", text, arrived)
         data = read_some(child, 0.1)
         if data is None:
-            raise AssertionError("primi's output ended, " + first_difference(text, arrived))
+            raise text_differs("primi's output ended", text, arrived)
         arrived += data
     child.before, child.after, child.buffer = b"", text, arrived[len(text) :]
+
+
+def expect_among(child, text):
+    """Waits until text arrives, after anything else, as pexpect's
+    expect_exact would, and fails as soon as the output ends. The tier reads
+    the terminal only this way, as expect_next and as expect_end do, never
+    with pexpect's own expectations, which keep what they have read in state
+    of their own besides buffer."""
+    arrived = taken_buffer(child)
+    deadline = time.monotonic() + TIMEOUT
+    while text not in arrived:
+        data = read_some(child, 0.1)
+        if data is None:
+            raise AssertionError(
+                "%r did not come before the output ended, which ends with %r"
+                % (text, arrived[-160:])
+            )
+        if time.monotonic() > deadline:
+            raise AssertionError("%r never came; what came ends with %r" % (text, arrived[-160:]))
+        arrived += data
+    end = arrived.index(text) + len(text)
+    child.before, child.after, child.buffer = arrived[: end - len(text)], text, arrived[end:]
+
+
+def expect_end(child):
+    """Waits for the end of the output; before is all that came until then."""
+    arrived = taken_buffer(child)
+    deadline = time.monotonic() + TIMEOUT
+    while (data := read_some(child, 0.1)) is not None:
+        if time.monotonic() > deadline:
+            raise AssertionError("the output never ended; it ends with %r" % arrived[-160:])
+        arrived += data
+    child.before, child.after = arrived, b""
 
 
 def expect_prompt(child, echo=b""):
@@ -165,7 +198,7 @@ def expect_prompt(child, echo=b""):
     pieces, that it cannot preload the other machine's library into the
     emulator: there the prompt is looked for among the rest."""
     if os.environ.get("EMULATED"):
-        child.expect_exact(PROMPT)
+        expect_among(child, PROMPT)
     else:
         expect_next(child, echo + PROMPT)
 
@@ -190,9 +223,7 @@ def expect_closing(child):
             arrived += data
             continue
         last_line = arrived[arrived.rfind(b"\n") + 1 :]
-        raise AssertionError(
-            "the closing message %s, %s" % (reason, first_difference(CLOSING, last_line))
-        )
+        raise text_differs("the closing message %s" % reason, CLOSING, last_line)
     end = arrived.index(CLOSING) + len(CLOSING)
     child.before, child.after, child.buffer = arrived[: end - len(CLOSING)], CLOSING, arrived[end:]
 
@@ -238,7 +269,7 @@ def pselect_calls(log):
 
 def press_key_and_wait(child, key=b"x"):
     child.send(key)
-    child.expect_exact(pexpect.EOF)
+    expect_end(child)
     child.wait()
 
 
@@ -277,7 +308,7 @@ class Screen(unittest.TestCase):
         child = spawn(program())
         expect_prompt(child)
         child.sendintr()
-        child.expect_exact(pexpect.EOF)
+        expect_end(child)
         child.wait()
         self.assertEqual(child.signalstatus, signal.SIGINT)
         self.assertNotIn(CLOSING, child.before)
@@ -313,15 +344,16 @@ class KeyWait(unittest.TestCase):
         if after_wait:
             after_wait(child_process_of(child.pid))
         send_key(child)
-        child.expect_exact(b"status ")
+        expect_among(child, b"status ")
         self.assertEqual(child.before, b"", "the key was echoed")
         self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
-        child.expect(rb"\d+")
-        status = int(child.after)
+        expect_among(child, b"\r\n")
+        status = int(child.before)
         child.send(b"end\r")
-        child.expect(rb"rest=\[(.*)\]")
-        left_behind = child.match.group(1)
-        child.expect_exact(pexpect.EOF)
+        expect_among(child, b"rest=[")
+        expect_among(child, b"]\r\n")
+        left_behind = child.before
+        expect_end(child)
         return status, left_behind
 
     def assert_key_ends_the_wait_whole(self, send_key, **run):
@@ -348,13 +380,15 @@ class KeyWait(unittest.TestCase):
         # in one write, so that all of it is waiting when the first byte
         # ends the wait; and a lone Esc where poll() serves no terminal.
         cases = [(name, key, "") for name, key, _ in KEYS]
-        cases += [
-            (first + rest, (first, rest), preload)
-            for first, rest in self.KEYS_IN_PIECES
-            for preload in ("", POLL_LIKE_MACOS)
-        ]
-        cases += [("long_paste", b"echo pasted\r" * 150, "")]
-        cases += [("lone_escape", b"\x1b", POLL_LIKE_MACOS)]
+        # Those beyond the table are left out where KEY selects keys.
+        if EVERY_KEY:
+            cases += [
+                (first + rest, (first, rest), preload)
+                for first, rest in self.KEYS_IN_PIECES
+                for preload in ("", POLL_LIKE_MACOS)
+            ]
+            cases += [("long_paste", b"echo pasted\r" * 150, "")]
+            cases += [("lone_escape", b"\x1b", POLL_LIKE_MACOS)]
         for name, key, preload in cases:
             with self.subTest(key=name, preload=preload):
                 self.assert_key_ends_the_wait_whole(
@@ -403,7 +437,7 @@ class KeyWait(unittest.TestCase):
             with self.subTest(signal=sig.name):
                 child, mode_before = waiting_for_key()
                 child.kill(sig)
-                child.expect_exact(pexpect.EOF)
+                expect_end(child)
                 child.wait()
                 self.assertEqual(child.signalstatus, sig)
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
@@ -487,7 +521,7 @@ class KeyWait(unittest.TestCase):
                 if sig:
                     wait_for_raw_mode(child)
                     child.kill(sig)
-                child.expect_exact(pexpect.EOF)
+                expect_end(child)
                 child.wait()
                 self.assertEqual(child.exitstatus, 0)
                 self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
@@ -536,7 +570,7 @@ class JobControl(unittest.TestCase):
         }
         self.shell = spawn(*self.SHELLS[shell], env=environment)
         self.addCleanup(self.shell.terminate, force=True)
-        self.shell.expect_exact(self.SHELL_PROMPT)
+        expect_among(self.shell, self.SHELL_PROMPT)
         self.mode_at_the_shell = termios.tcgetattr(self.shell.child_fd)
         command = settings + program().encode()
         self.shell.send(command + b"\r")
@@ -550,7 +584,7 @@ class JobControl(unittest.TestCase):
     def command(self, line):
         """Runs a line in the shell and returns what it wrote before its next prompt."""
         self.shell.send(line + b"\r")
-        self.shell.expect_exact(self.SHELL_PROMPT)
+        expect_among(self.shell, self.SHELL_PROMPT)
         return self.shell.before
 
     def job_unless_running(self):
@@ -560,17 +594,17 @@ class JobControl(unittest.TestCase):
 
     def stop(self, sig):
         os.kill(self.pid, sig)
-        self.shell.expect_exact(self.SHELL_PROMPT)
+        expect_among(self.shell, self.SHELL_PROMPT)
         self.assertEqual(process_state(self.pid), "T")
 
     def continue_in_the_foreground(self):
         self.shell.send(b"fg\r")
-        self.shell.expect_exact(program().encode() + b"\r\n")
+        expect_among(self.shell, program().encode() + b"\r\n")
         wait_for_raw_mode(self.shell)
 
     def press_key_and_check_the_end(self):
         self.shell.send(b"q")
-        self.shell.expect_exact(self.SHELL_PROMPT)
+        expect_among(self.shell, self.SHELL_PROMPT)
         self.assertEqual(self.shell.before, b"", "the key was echoed")
         self.assertEqual(termios.tcgetattr(self.shell.child_fd), self.mode_at_the_shell)
         self.assertIn(b"status 0", self.command(b'echo "status $?"'))

@@ -1,8 +1,12 @@
 """What primi writes, for the tests to compare with: the one place in the
 tests where its texts stand (the program's own are in src/listing.cpp)."""
 
+import unittest
+
 PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
 CLOSING = b"Premi un tasto per uscire del programma..."
+# The header's halves, with the limit between them.
+HEADER = (b"I numeri primi tra 1 e ", b" sono:")
 
 ERRORS = {
     "no_number": b"primi: la risposta non contiene un numero intero; il limite vale 0",
@@ -49,14 +53,7 @@ def listing(header, numbers, newline=b"\n"):
     """The dialogue's output after the prompt and its line end."""
     lines = b"".join(str(n).encode() + newline for n in numbers)
     return (
-        b"I numeri primi tra 1 e "
-        + str(header).encode()
-        + b" sono:"
-        + newline
-        + newline
-        + lines
-        + newline
-        + CLOSING
+        HEADER[0] + str(header).encode() + HEADER[1] + newline + newline + lines + newline + CLOSING
     )
 
 
@@ -71,7 +68,7 @@ def console_screen(reply, header, numbers):
     return [
         (PROMPT + reply).decode(),
         "",
-        "I numeri primi tra 1 e %d sono:" % header,
+        (HEADER[0] + str(header).encode() + HEADER[1]).decode(),
         "",
         *(str(n) for n in numbers),
         "",
@@ -79,12 +76,18 @@ def console_screen(reply, header, numbers):
     ]
 
 
-def first_difference(expected, arrived, shown=160):
-    """Both texts from the first byte (or character) where they differ,
-    naming this file, where the expected text lives."""
+def common_length(expected, arrived):
+    """How many bytes (or characters) the two texts share from the start."""
     common = 0
     while common < min(len(expected), len(arrived)) and expected[common] == arrived[common]:
         common += 1
+    return common
+
+
+def first_difference(expected, arrived, shown=160):
+    """Both texts from the first byte (or character) where they differ,
+    naming this file, where the expected text lives."""
+    common = common_length(expected, arrived)
     return "from byte %d on, expected (tests/support/dialogue.py) %r, arrived %r" % (
         common,
         expected[common : common + shown],
@@ -92,8 +95,28 @@ def first_difference(expected, arrived, shown=160):
     )
 
 
+# The differences from the expected texts met so far in this run of a tier,
+# each by the bytes where it begins: a tier reports each once, and a later
+# test that meets it again is skipped before it presses any key, so that one
+# wrong letter is one failure, not one for each key.
+_reported = set()
+
+
+def text_differs(what, expected, arrived):
+    """The exception to raise where primi's text is not the expected one:
+    a failure that shows both texts from where they differ, the first time
+    the tier meets that difference, and a skip that names it after that."""
+    common = common_length(expected, arrived)
+    cause = (expected[common : common + 40], arrived[common : common + 40])
+    difference = first_difference(expected, arrived)
+    if cause in _reported:
+        return unittest.SkipTest("the same difference as reported before: " + difference)
+    _reported.add(cause)
+    return AssertionError("%s, %s" % (what, difference))
+
+
 def assert_output(test, arrived, expected, what="the output"):
     """Fails test where arrived is not expected, showing both from the
     first byte where they differ."""
     if arrived != expected:
-        test.fail("%s differs %s" % (what, first_difference(expected, arrived)))
+        raise text_differs("%s differs" % what, expected, arrived)
