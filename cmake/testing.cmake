@@ -125,9 +125,12 @@ function(write_test_summary)
   file(WRITE ${skipped_list} "${skipped_tests}")
   list(APPEND post_test_commands "\"${CMAKE_COMMAND}\" \"-DLEFT_OUT=${skipped_list}\" \
 \"-DNOTES=${SKIP_NOTES}\" -P \"${PROJECT_SOURCE_DIR}/cmake/skipped_summary.cmake\"")
-  list(TRANSFORM post_test_commands PREPEND "[[")
-  list(TRANSFORM post_test_commands APPEND "]]")
-  list(JOIN post_test_commands " " post_test_commands)
+  # Each a bracket argument, whatever quotes it holds; built one by one,
+  # since a list no longer splits at a semicolon once it holds [[.
+  set(arguments "")
+  foreach(command IN LISTS post_test_commands)
+    string(APPEND arguments " [[${command}]]")
+  endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
-    "set(CTEST_CUSTOM_POST_TEST ${post_test_commands})\n")
+    "set(CTEST_CUSTOM_POST_TEST${arguments})\n")
 endfunction()

@@ -53,6 +53,12 @@ ROW = machine_row(MACHINE)
 STATIC_GLIBC = ROW.get("glibc") == "static"
 
 
+def signing_key():
+    """The public key that the release's sums are signed with."""
+    with open(os.path.join(os.path.dirname(MACHINES), "minisign.pub"), "rb") as key:
+        return key.read().splitlines()[1]
+
+
 def run(*command):
     return subprocess.run(command, capture_output=True, timeout=TIMEOUT, check=True).stdout
 
@@ -213,8 +219,15 @@ class PortableArchive(Unpacked):
         folder = os.path.join(root, os.path.basename(ARCHIVE)[: -len(".tar.gz")])
         self.assertEqual(
             sorted(os.listdir(folder)),
-            ["LICENSE", "README.md", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1", "primi.it.1"],
+            ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1", "primi.it.1"],
         )
+        with open(os.path.join(folder, "README.txt"), "rb") as readme:
+            text = readme.read()
+        # Its user's: for this machine, with the key that the sums are signed
+        # with, every placeholder filled.
+        self.assertIn(b"for Linux on " + MACHINE.encode(), text)
+        self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
+        self.assertNotIn(b"@", text)
         notices = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
         self.assert_notices(
             notices,
@@ -311,6 +324,8 @@ class WindowsZip(Unpacked):
                 texts[name] = text_file.read()
             self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
         self.assertIn(b"primi.exe", texts["README.txt"])
+        self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), texts["README.txt"])
+        self.assertNotIn(b"@", texts["README.txt"])
         self.assert_dialogue([*WINE, program], b"\r\n")
 
 
