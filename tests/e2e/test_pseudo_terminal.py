@@ -14,7 +14,7 @@ import unittest
 import pexpect
 
 from support.dialogue import CLOSING, PROMPT, listing, text_differs
-from support.running import TIMEOUT, children_of, program, wait_until
+from support.running import TIMEOUT, children_of, program, skip_for_want_of, wait_until
 from support.settings import take_build_settings
 from keys import EVERY_KEY, KEYS
 
@@ -34,10 +34,21 @@ def no_core_dumps():
     signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
 
 
-def lines_in_user_history(text):
-    """How many lines of the history files that a shell keeps in the home of
-    the user who runs the tests hold text."""
-    home = pwd.getpwuid(os.getuid()).pw_dir
+def user_home():
+    """The home of the user who runs the tests, where a shell keeps its
+    history: HOME, else the user's passwd entry's; None where there is
+    neither, as for a container builder's uid without an entry."""
+    if os.environ.get("HOME"):
+        return os.environ["HOME"]
+    try:
+        return pwd.getpwuid(os.getuid()).pw_dir
+    except KeyError:
+        return None
+
+
+def lines_in_user_history(home, text):
+    """How many lines of the history files that a shell keeps in home hold
+    text."""
     count = 0
     for name in (".bash_history", ".sh_history", ".history"):
         try:
@@ -547,12 +558,18 @@ class JobControl(unittest.TestCase):
         # The lines that would show it name this build's program.
         cls.home = tempfile.mkdtemp()
         cls.addClassCleanup(shutil.rmtree, cls.home)
-        cls.program_in_user_history = lines_in_user_history(program().encode())
-        cls.addClassCleanup(cls.assert_user_history_untouched)
+        # Without a home of the user's there is no history of theirs to
+        # keep: the shells get one of their own all the same.
+        cls.user_home = user_home()
+        if cls.user_home:
+            cls.program_in_user_history = lines_in_user_history(cls.user_home, program().encode())
+            cls.addClassCleanup(cls.assert_user_history_untouched)
 
     @classmethod
     def assert_user_history_untouched(cls):
-        added = lines_in_user_history(program().encode()) - cls.program_in_user_history
+        added = (
+            lines_in_user_history(cls.user_home, program().encode()) - cls.program_in_user_history
+        )
         if added > 0:
             raise AssertionError(
                 "a shell wrote %d lines naming %s into the history in the user's home"
@@ -568,6 +585,8 @@ class JobControl(unittest.TestCase):
             "HOME": self.home,
             "HISTFILE": os.path.join(self.home, "history"),
         }
+        if not shutil.which(self.SHELLS[shell][0]):
+            skip_for_want_of(self, "needs %s (apt-get install %s)" % (shell, shell))
         self.shell = spawn(*self.SHELLS[shell], env=environment)
         self.addCleanup(self.shell.terminate, force=True)
         expect_among(self.shell, self.SHELL_PROMPT)

@@ -60,10 +60,24 @@ def wait_until(what, done, timeout=TIMEOUT):
     return result
 
 
+def every_tier_required():
+    """Whether every tier must run, as in CI, so that a missing tool fails
+    a test instead of skipping it."""
+    return os.environ.get("PRIMI_REQUIRE_EVERY_TIER") == "1"
+
+
+def skip_for_want_of(test, reason):
+    """Skips the test, or the subtest, that reason says a tool is missing
+    for; fails it where every tier must run."""
+    if every_tier_required():
+        test.fail("cannot run: " + reason)
+    test.skipTest(reason)
+
+
 def skip_unless(condition, reason):
     """unittest.skipUnless, except where every tier must run, as in CI: there
     a missing tool fails the tests instead of skipping them."""
-    if condition or os.environ.get("PRIMI_REQUIRE_EVERY_TIER") != "1":
+    if condition or not every_tier_required():
         return unittest.skipUnless(condition, reason)
 
     def fail_every_test(cls):
