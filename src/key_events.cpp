@@ -40,10 +40,10 @@ bool control_sequence_complete(std::string_view after_bracket)
 
 // The Windows virtual-key codes, first to last, of the presses that no
 // terminal turns into bytes, so that they do not end the wait without a
-// character either. Every other code, OEM and unassigned ones too, ends it:
-// a console host gives such keys without a character (numpad 5 without Num
-// Lock, Menu, F13 to F24, Ctrl with a digit or punctuation, Ctrl+Alt with a
-// letter).
+// character either. Every other code, unassigned ones too, ends it but for
+// a dead key (below): a console host gives such keys without a character
+// (numpad 5 without Num Lock, Menu, F13 to F24, Ctrl with a digit or
+// punctuation, Ctrl+Alt with a letter).
 struct VirtualKeyRange {
     std::uint16_t first;
     std::uint16_t last;

@@ -94,14 +94,18 @@ class HostRecords(unittest.TestCase):
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
         report = os.path.join(folder, "report")
-        helper = [str(TIMEOUT), program(), expected, str(code_page), *records]
         if WINE:
-            paths = [windows_path(path) for path in (PSEUDO_CONSOLE_HOST, HOST_RECORDS, report)]
-            helper[1] = windows_path(program())
-            command, console = [*WINE, *paths, *helper], {}
+            # Its paths as the Windows programs name them.
+            host, helper, report_path, primi = (
+                windows_path(path)
+                for path in (PSEUDO_CONSOLE_HOST, HOST_RECORDS, report, program())
+            )
+            command, console = [*WINE, host, helper, report_path], {}
         else:
-            command = [HOST_RECORDS, report, *helper]
+            primi = program()
+            command = [HOST_RECORDS, report]
             console = {"creationflags": subprocess.CREATE_NEW_CONSOLE}
+        command += [str(TIMEOUT), primi, expected, str(code_page), *records]
         done = subprocess.run(
             command,
             stdin=subprocess.DEVNULL,

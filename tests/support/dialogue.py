@@ -49,12 +49,15 @@ def error_output(error, newline=b"\n"):
     return ERRORS[error] + newline if error else b""
 
 
+def header_line(limit):
+    """The header that names the limit, without its line end."""
+    return HEADER[0] + str(limit).encode() + HEADER[1]
+
+
 def listing(header, numbers, newline=b"\n"):
     """The dialogue's output after the prompt and its line end."""
     lines = b"".join(str(n).encode() + newline for n in numbers)
-    return (
-        HEADER[0] + str(header).encode() + HEADER[1] + newline + newline + lines + newline + CLOSING
-    )
+    return header_line(header) + newline + newline + lines + newline + CLOSING
 
 
 def piped_output(header, numbers, newline=b"\n"):
@@ -68,7 +71,7 @@ def console_screen(reply, header, numbers):
     return [
         (PROMPT + reply).decode(),
         "",
-        (HEADER[0] + str(header).encode() + HEADER[1]).decode(),
+        header_line(header).decode(),
         "",
         *(str(n) for n in numbers),
         "",
