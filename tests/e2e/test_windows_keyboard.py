@@ -18,7 +18,7 @@ from support.running import (
 )
 from support.settings import take_build_settings
 from keys import KEYS, MODIFIERS, SYSTEM_KEYS
-from xdisplay import KeyboardTest
+from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
 take_build_settings(__name__)
 
@@ -242,7 +242,7 @@ class ConsoleWindow(KeyboardTest):
         self.addCleanup(self.switch_code_page, self.first_code_page())
         for code_page in ["65001", "850"]:
             self.switch_code_page(code_page)
-            for letter in ["egrave", "ograve", "agrave", "ugrave", "igrave"]:
+            for letter in ITALIAN_LETTERS:
                 if KeyboardTest.failed:
                     break
                 name = "wineconsole-%s-%s" % (code_page, letter)

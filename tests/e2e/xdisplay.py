@@ -17,6 +17,25 @@ from keys import KEYS, MODIFIERS, SYSTEM_KEYS
 # xdotool's own names for the modifiers in a combination such as ctrl+c,
 # which X's keysyms call otherwise.
 XDOTOOL_MODIFIERS = {"ctrl", "alt", "shift", "super", "meta"}
+# The letters beyond ASCII that the keyboard tiers type, by their keysyms.
+ITALIAN_LETTERS = ["egrave", "ograve", "agrave", "ugrave", "igrave"]
+
+
+def keysyms_of(key):
+    """The keysyms of a key as xdotool takes it: keys by spaces, each a
+    combination such as ctrl+c, whose modifiers xdotool names itself."""
+    return [
+        part
+        for combination in key.split()
+        for part in combination.split("+")
+        if part not in XDOTOOL_MODIFIERS
+    ]
+
+
+def pressed_keysyms():
+    """Every keysym that the keyboard tiers press."""
+    keys = [key for _, _, key in KEYS] + MODIFIERS + SYSTEM_KEYS + ITALIAN_LETTERS
+    return {keysym for key in keys for keysym in keysyms_of(key)}
 
 
 def check_key_names():
@@ -28,11 +47,10 @@ def check_key_names():
     x11.XStringToKeysym.restype = ctypes.c_ulong
     rows = [(name, key) for name, _, key in KEYS] + [(key, key) for key in MODIFIERS + SYSTEM_KEYS]
     unknown = [
-        "%s (%s)" % (name, part)
+        "%s (%s)" % (name, keysym)
         for name, key in rows
-        for combination in key.split()
-        for part in combination.split("+")
-        if part not in XDOTOOL_MODIFIERS and x11.XStringToKeysym(part.encode()) == 0
+        for keysym in keysyms_of(key)
+        if x11.XStringToKeysym(keysym.encode()) == 0
     ]
     if unknown:
         raise AssertionError(
@@ -44,6 +62,9 @@ class Display:
     def __init__(self):
         read_end, write_end = os.pipe()
         # -displayfd: the server takes a free display number and says which.
+        # -noreset: the keymap below stays when its last client has gone,
+        # as every short one (xmodmap, xdotool) goes before the program
+        # under test connects.
         self.server = subprocess.Popen(
             [
                 "Xvfb",
@@ -54,6 +75,7 @@ class Display:
                 "1024x768x24",
                 "-nolisten",
                 "tcp",
+                "-noreset",
             ],
             pass_fds=[write_end],
             stdout=subprocess.DEVNULL,
@@ -65,19 +87,51 @@ class Display:
         if not number:
             raise AssertionError("Xvfb did not start")
         self.environment = dict(os.environ, DISPLAY=":" + number)
+        self.bind_missing_keysyms()
+
+    def client(self, *command, stdin=None):
+        """Runs an X client on this display, and gives what it printed."""
+        return subprocess.run(
+            command,
+            env=self.environment,
+            input=stdin,
+            capture_output=True,
+            text=True,
+            timeout=TIMEOUT,
+            check=True,
+        ).stdout
+
+    def bind_missing_keysyms(self):
+        """Gives each keysym that the tiers press and the keymap lacks a
+        spare keycode of its own, before any program reads the keymap.
+        xdotool would bind such a keysym for the moment of its key only, and
+        a program that reads the key once it is unbound again (wine's
+        console now and then does) sees a key without its character, which
+        is how a dead key comes."""
+        bound, spare = set(), []
+        for line in self.client("xmodmap", "-pke").splitlines():
+            keycode, _, keysyms = line.partition("=")
+            if keysyms.split():
+                bound.update(keysyms.split())
+            elif int(keycode.split()[1]) > 8:  # 8 is no key in evdev's numbering
+                spare.append(keycode.split()[1])
+        missing = sorted(pressed_keysyms() - bound)
+        if len(missing) > len(spare):
+            raise AssertionError(
+                "Xvfb's keymap has %d spare keycodes for %d keysyms: %s"
+                % (len(spare), len(missing), ", ".join(missing))
+            )
+        # The lowest first: a key on a high keycode (197 and up here) comes
+        # from wine's console with neither its character nor a key code.
+        pairs = zip(spare, missing)
+        self.client("xmodmap", "-", stdin="".join("keycode %s = %s\n" % pair for pair in pairs))
 
     def close(self):
         self.server.terminate()
         self.server.wait(timeout=TIMEOUT)
 
     def xdotool(self, *args):
-        return subprocess.run(
-            ["xdotool", *args],
-            env=self.environment,
-            capture_output=True,
-            timeout=TIMEOUT,
-            check=True,
-        ).stdout.decode()
+        return self.client("xdotool", *args)
 
     def focus_window(self, *search):
         """Finds the visible window that xdotool's search terms name, once
