@@ -3,16 +3,55 @@
 # them after its summary. The top-level CMakeLists.txt includes it before the
 # suites and calls write_test_summary() after them.
 find_package(Python3 COMPONENTS Interpreter)
+# Without python3 (a distribution's build root that leaves the test tools
+# out, say) the unit tests still run, and the tiers written in Python are
+# skipped; the static checks and the release files cannot do without it.
 if(NOT Python3_Interpreter_FOUND)
-  message(FATAL_ERROR "python3 is missing, which runs the tests: apt-get install python3"
-    " (or -DBUILD_TESTING=OFF for a build without them)")
+  if(PRIMI_LINT OR PRIMI_PACKAGE)
+    message(FATAL_ERROR "python3 is missing, which runs the static checks and packs the "
+      "release files: apt-get install python3")
+  endif()
+  set(PYTHON_MISSING "needs python3 (apt-get install python3)")
 endif()
+
+# Sets VARIABLE to why a tier that imports the Python module MODULE, from
+# Debian's PACKAGE, cannot run here, or to nothing where it can.
+function(python_module_missing variable module package)
+  set(${variable} "${PYTHON_MISSING}" PARENT_SCOPE)
+  if(NOT PYTHON_MISSING)
+    execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${module}" RESULT_VARIABLE missing
+      OUTPUT_QUIET ERROR_QUIET)
+    if(missing)
+      set(${variable} "needs the Python module ${module} in ${Python3_EXECUTABLE} \
+(apt-get install ${package})" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# Every time limit of the tests, ctest's and the Python tests' own waits, is
+# the seconds written here times PRIMI_TIME_SCALE: a whole number that a slow
+# builder (old hardware, or an emulator on a busy machine) raises.
+set(default_time_scale 1)
+if(DEFINED ENV{PRIMI_TIME_SCALE})
+  set(default_time_scale "$ENV{PRIMI_TIME_SCALE}")
+endif()
+set(PRIMI_TIME_SCALE "${default_time_scale}" CACHE STRING
+  "What every time limit of the tests is multiplied by, a whole number")
+if(NOT PRIMI_TIME_SCALE MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "PRIMI_TIME_SCALE is \"${PRIMI_TIME_SCALE}\": give a whole number, 1 or more")
+endif()
+# Sets VARIABLE to the limit of SECONDS, scaled.
+function(time_limit variable seconds)
+  math(EXPR scaled "${seconds} * ${PRIMI_TIME_SCALE}")
+  set(${variable} ${scaled} PARENT_SCOPE)
+endfunction()
 
 # The tests written in Python find the helpers they share in tests/support,
 # whose skip_unless fails a test instead of skipping it where every tier
 # must run.
 set(TEST_SUPPORT_ENVIRONMENT PYTHONPATH=${PROJECT_SOURCE_DIR}/tests PYTHONDONTWRITEBYTECODE=1
-  PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}> PRIMI_UNDER_CTEST=1)
+  PRIMI_REQUIRE_EVERY_TIER=$<BOOL:${PRIMI_REQUIRE_EVERY_TIER}> PRIMI_UNDER_CTEST=1
+  PRIMI_TIME_SCALE=${PRIMI_TIME_SCALE})
 
 # Why a program built for another machine cannot run its tests here: it runs
 # only under an emulator, wine for Windows or qemu for another Linux machine,
@@ -37,6 +76,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   find_program(WINEBOOT wineboot REQUIRED)
   find_program(WINESERVER wineserver REQUIRED)
   # As the emulator runs wine (cmake/mingw-w64-x86_64.cmake).
+  time_limit(wine_limit 120)
   set(fixed_layout "")
   if(SETARCH)
     set(fixed_layout ${SETARCH} -R)
@@ -48,7 +88,7 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
     set(${variable} ${environment} PARENT_SCOPE)
     add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E env ${environment} ${fixed_layout}
       ${WINEBOOT} --init)
-    set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES FIXTURES_SETUP ${name} TIMEOUT ${wine_limit})
   endfunction()
   add_wine_prefix(wine_prefix wineprefix WINE_ENVIRONMENT)
   # wineboot --init leaves a server that ends a moment after it: the
@@ -57,10 +97,10 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_server COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}
     ${fixed_layout} ${wine_server} start ${WINESERVER} ${WINEBOOT})
   set_tests_properties(wine_server PROPERTIES FIXTURES_SETUP wine_server
-    FIXTURES_REQUIRED wine_prefix TIMEOUT 120)
+    FIXTURES_REQUIRED wine_prefix TIMEOUT ${wine_limit})
   add_test(NAME wine_server_end COMMAND ${CMAKE_COMMAND} -E env ${WINE_ENVIRONMENT}
     ${wine_server} end ${WINESERVER} ${WINEBOOT})
-  set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT 120)
+  set_tests_properties(wine_server_end PROPERTIES FIXTURES_CLEANUP wine_server TIMEOUT ${wine_limit})
 endif()
 
 # The settings that ctest gives a Python test module (test_NAME.py), also
@@ -78,7 +118,8 @@ endfunction()
 # lists. The notes of an earlier run go before the first such test.
 set(SKIP_NOTES ${CMAKE_BINARY_DIR}/skipped-at-run)
 add_test(NAME skip_notes_reset COMMAND ${CMAKE_COMMAND} -E rm -rf ${SKIP_NOTES})
-set_tests_properties(skip_notes_reset PROPERTIES FIXTURES_SETUP skip_notes TIMEOUT 30)
+time_limit(limit 30)
+set_tests_properties(skip_notes_reset PROPERTIES FIXTURES_SETUP skip_notes TIMEOUT ${limit})
 
 # The command that runs the module as the test NAME, from the current
 # source folder, for add_test; the test's properties follow with
@@ -99,16 +140,17 @@ endfunction()
 # this build.
 function(add_skipped_test name reason)
   cmake_parse_arguments(PARSE_ARGV 2 skipped "ALWAYS" "" "")
-  # The reason comes as an argument, whatever quotes it holds.
+  # Said by cmake itself, which every build has, python3 or not; the reason
+  # comes as an argument, whatever quotes it holds.
   if(PRIMI_REQUIRE_EVERY_TIER AND NOT skipped_ALWAYS)
-    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -c
-      "import sys; raise SystemExit('cannot run: ' + sys.argv[1])" "${reason}")
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "cannot run: ${reason}")
+    set_tests_properties(${name} PROPERTIES FAIL_REGULAR_EXPRESSION "^cannot run: ")
   else()
-    add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -c
-      "import sys; print('skipped: ' + sys.argv[1]); raise SystemExit(77)" "${reason}")
-    set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+    add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -E echo "skipped: ${reason}")
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "^skipped: ")
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT 30)
+  time_limit(limit 30)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${limit})
   message(STATUS "Skipping ${name}: ${reason}")
   set_property(GLOBAL APPEND_STRING PROPERTY primi_skipped_tests "  ${name}: ${reason}\n")
 endfunction()

@@ -9,8 +9,9 @@ import unittest
 
 # How long any wait or command of the tests may take before it fails: far
 # more than the slowest step takes on two loaded cores, so that only a fault
-# reaches it. A whole build of the release files is bounded by BUILD_TIMEOUT.
-TIMEOUT = 120
+# reaches it, times PRIMI_TIME_SCALE for a slower builder. A whole build of
+# the release files is bounded by BUILD_TIMEOUT.
+TIMEOUT = 120 * int(os.environ.get("PRIMI_TIME_SCALE", "1"))
 BUILD_TIMEOUT = 10 * TIMEOUT
 
 
