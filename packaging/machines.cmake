@@ -2,8 +2,9 @@
 # DEBIAN...) is VALUE into the variables RELEASE_MACHINE, RELEASE_TRIPLE,
 # RELEASE_DEBIAN, RELEASE_QEMU, RELEASE_FLAGS (a list), RELEASE_BYTE_ORDER
 # (LSB or MSB), and RELEASE_STATIC_GLIBC and RELEASE_DEB, each ON or OFF.
+set(RELEASE_MACHINE_COLUMNS MACHINE TRIPLE DEBIAN QEMU GLIBC DEB FLAGS BYTE_ORDER)
 function(read_release_machine column value)
-  set(columns MACHINE TRIPLE DEBIAN QEMU GLIBC DEB FLAGS BYTE_ORDER)
+  set(columns ${RELEASE_MACHINE_COLUMNS})
   list(FIND columns ${column} index)
   file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machines.txt rows REGEX "^[^# ]")
   foreach(row IN LISTS rows)
@@ -32,4 +33,18 @@ function(read_release_machine column value)
     return()
   endforeach()
   message(FATAL_ERROR "No release machine in packaging/machines.txt has the ${column} ${value}")
+endfunction()
+
+# Sets VARIABLE to the list of COLUMN's values, one for each row, in the
+# table's order.
+function(read_release_machines_column column variable)
+  list(FIND RELEASE_MACHINE_COLUMNS ${column} index)
+  file(STRINGS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/machines.txt rows REGEX "^[^# ]")
+  set(values "")
+  foreach(row IN LISTS rows)
+    string(REGEX MATCHALL "[^ ]+" fields "${row}")
+    list(GET fields ${index} field)
+    list(APPEND values ${field})
+  endforeach()
+  set(${variable} ${values} PARENT_SCOPE)
 endfunction()

@@ -353,18 +353,27 @@ def copy_glibc_source(components_path, folder, given=None):
 # The licence of each Debian source package whose libraries a program
 # carries, as an SPDX expression: the main licence of the parts linked in.
 # The notices beside the program give each library's copyright file whole.
+# A pattern covers a package's builds for every machine: Debian builds the
+# cross toolchains' glibc (whose start files a program that uses the
+# system's glibc carries) and GCC's runtime in cross-toolchain-base and
+# gcc-N-cross, with -ports, -mipsen and the like for more machines.
 GCC_RUNTIME = "GPL-3.0-or-later WITH GCC-exception-3.1"
-LICENCES = {
-    "glibc": "LGPL-2.1-or-later",
-    # The cross glibc's start files, in a program that uses the system's glibc.
-    "cross-toolchain-base": "LGPL-2.1-or-later",
-    "cross-toolchain-base-ports": "LGPL-2.1-or-later",
-    "gcc-12": GCC_RUNTIME,
-    "gcc-12-cross": GCC_RUNTIME,
-    "gcc-12-cross-ports": GCC_RUNTIME,
-    "gcc-mingw-w64": GCC_RUNTIME,
-    "mingw-w64": "ZPL-2.1 AND MIT AND BSD-3-Clause",
-}
+LICENCES = [
+    (r"glibc|cross-toolchain-base(-[a-z]+)?", "LGPL-2.1-or-later"),
+    (r"gcc-\d+(-cross(-[a-z]+)?)?|gcc-mingw-w64", GCC_RUNTIME),
+    (r"mingw-w64", "ZPL-2.1 AND MIT AND BSD-3-Clause"),
+]
+
+
+def licence(source):
+    """The SPDX expression of the Debian source package's licence."""
+    for pattern, expression in LICENCES:
+        if re.fullmatch(pattern, source):
+            return expression
+    sys.exit(
+        "no licence is known for Debian's source package %s, whose library a program"
+        " carries: add it to LICENCES in packaging/release_files.py" % source
+    )
 
 
 # Who supplies each part: the project for primi, and for what the program
@@ -439,7 +448,7 @@ def library_components(linked):
                 "name": package,
                 "version": library["version"],
                 "supplier": supplier,
-                "licenses": [{"expression": LICENCES[library["source"]]}],
+                "licenses": [{"expression": licence(library["source"])}],
                 "purl": purl,
                 "properties": properties,
                 "components": [],
@@ -469,7 +478,7 @@ def dependency_components(release_file):
                 "name": dependency["package"],
                 "version": dependency["version"],
                 "supplier": SUPPLIERS.get(dependency["source"], DEBIAN),
-                "licenses": [{"expression": LICENCES[dependency["source"]]}],
+                "licenses": [{"expression": licence(dependency["source"])}],
                 "purl": purl,
                 "properties": [
                     {"name": "primi:linked", "value": "dynamically"},

@@ -280,7 +280,7 @@ class PortableArchive(Unpacked):
                 max((int(major), int(minor)) for major, minor in versions), (2, 36)
             )
             for library in needed:
-                self.assertRegex(library, rb"^(libc\.so\.6|libm\.so\.6|ld[-\w]*\.so\.[12])$")
+                self.assertRegex(library, rb"^(libc\.so\.6|libm\.so\.6|ld[-\w]*\.so\.[123])$")
         self.assert_dialogue(EMULATOR + [program])
         for page in ("primi.1", "primi.it.1"):
             with self.subTest(page=page):

@@ -1,0 +1,16 @@
+# The README sends a user to the release files and checks their attestations
+# where the project's home page, its repository, says, so that a new
+# address cannot leave it behind.
+# cmake -DHOMEPAGE=URL -DSOURCE_DIR=DIR -P homepage_named.cmake
+if(NOT HOMEPAGE MATCHES "^https://github.com/([^/]+/[^/]+)$")
+  message(FATAL_ERROR "HOMEPAGE_URL is ${HOMEPAGE}, not a GitHub repository's address, "
+    "whose releases page and attestations the README names")
+endif()
+set(repository ${CMAKE_MATCH_1})
+file(READ ${SOURCE_DIR}/README.md readme)
+foreach(phrase IN ITEMS "<${HOMEPAGE}/releases>" "--repo ${repository}`")
+  string(FIND "${readme}" "${phrase}" found)
+  if(found EQUAL -1)
+    message(SEND_ERROR "README.md does not say ${phrase}, as HOMEPAGE_URL in CMakeLists.txt has it")
+  endif()
+endforeach()
