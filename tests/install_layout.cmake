@@ -3,9 +3,9 @@
 # manual pages (compressed or plain) where the build has them, the README,
 # and the licence unless a distribution's own copyright file stands in for
 # it; in a build of the release files, the Debian package's copyright and
-# changelog too. The install folders are the build's, as a distribution may give them,
-# relative to the prefix or absolute (Nix's store, Gentoo's versioned doc
-# folder); DESTDIR keeps even the absolute ones inside STAGE.
+# changelog too. The install folders are the build's, as a distribution may
+# give them, relative to the prefix or absolute (Nix's store, Gentoo's
+# versioned doc folder); DESTDIR keeps even the absolute ones inside STAGE.
 # cmake -DBUILD_DIR=DIR -DSTAGE=DIR -DPROGRAM=NAME -DBINDIR=DIR -DDOCDIR=DIR -DMANDIR=DIR
 #   -DMANUAL_PAGES=none|compressed|plain -DLICENCE=0|1 -DDEBIAN_DOCS=0|1 -P install_layout.cmake
 cmake_policy(VERSION 3.25)

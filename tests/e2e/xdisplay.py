@@ -111,10 +111,11 @@ class Display:
         bound, spare = set(), []
         for line in self.client("xmodmap", "-pke").splitlines():
             keycode, _, keysyms = line.partition("=")
+            number = keycode.split()[1]
             if keysyms.split():
                 bound.update(keysyms.split())
-            elif int(keycode.split()[1]) > 8:  # 8 is no key in evdev's numbering
-                spare.append(keycode.split()[1])
+            elif int(number) > 8:  # 8 is no key in evdev's numbering
+                spare.append(number)
         missing = sorted(pressed_keysyms() - bound)
         if len(missing) > len(spare):
             raise AssertionError(
