@@ -216,30 +216,45 @@ ssize_t read_start_of_key(char* bytes, std::size_t capacity)
 }
 
 // select() rather than poll(): macOS's poll() does not serve terminals.
-bool more_bytes_arrive_in_time()
+bool more_bytes_arrive_within(suseconds_t timeout_us)
 {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(terminal_fd, &readable);
-    timeval timeout{0, rest_of_key_timeout_us};
+    timeval timeout{0, timeout_us};
     return select(terminal_fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
-void read_one_key()
+// Says whether a key was read: a failed read, or a terminal gone, is none.
+bool read_one_key()
 {
     std::array<char, 32> key{};
     ssize_t count = read_start_of_key(key.data(), key.size());
     if (count <= 0) {
-        return;
+        return false;
     }
     auto length = static_cast<std::size_t>(count);
     while (length < key.size() && key_bytes_incomplete({key.data(), length}) &&
-           more_bytes_arrive_in_time()) {
+           more_bytes_arrive_within(rest_of_key_timeout_us)) {
         count = read(terminal_fd, key.data() + length, key.size() - length);
         if (count <= 0) {
-            return;
+            return false;
         }
         length += static_cast<std::size_t>(count);
+    }
+    return true;
+}
+
+// Reads and drops what keeps coming after the key: a paste that the
+// terminal writes in pieces, or one larger than the terminal's buffer,
+// whose writer goes on only as the buffer empties, and a held key's
+// repeats. Restoring the mode with TCSAFLUSH drops only what has come by
+// then. A signal ends it, as it ends the wait.
+void discard_input_until_quiet()
+{
+    std::array<char, 4096> bytes{};
+    while (more_bytes_arrive_within(suseconds_t{quiet_after_key_ms} * 1000) &&
+           read(terminal_fd, bytes.data(), bytes.size()) > 0) {
     }
 }
 
@@ -265,11 +280,11 @@ void wait_for_key()
     if (tcgetattr(terminal_fd, &saved_mode) == 0) {
         SignalActions previous{};
         catch_signals(previous);
-        if (enter_raw_mode()) {
-            read_one_key();
+        if (enter_raw_mode() && read_one_key()) {
+            discard_input_until_quiet();
         }
-        // TCSAFLUSH again: whatever came after the key, such as the rest of
-        // a paste, is not left for the shell.
+        // TCSAFLUSH again: whatever came after the key and the quiet is not
+        // left for the shell either.
         restore_saved_mode();
         release_signals(previous);
     }

@@ -1,6 +1,7 @@
 #include "console.hpp"
 #include "key_events.hpp"
 
+#include <array>
 #include <cstdio>
 #include <windows.h>
 
@@ -19,7 +20,8 @@ BOOL WINAPI restore_mode_then_pass_on(DWORD /*control_event*/)
     return FALSE;
 }
 
-void read_one_key()
+// Says whether a key ended the wait: a failed read is none.
+bool read_one_key()
 {
     for (;;) {
         INPUT_RECORD event{};
@@ -28,7 +30,7 @@ void read_one_key()
         // one splits it into a record a byte at code page 65001, and keeps
         // the bytes not yet read for the console's next reader.
         if (ReadConsoleInputW(console_input, &event, 1, &count) == FALSE || count != 1) {
-            return;
+            return false;
         }
         // Mouse, focus, menu and window-size events are not key presses.
         if (event.EventType != KEY_EVENT) {
@@ -38,8 +40,23 @@ void read_one_key()
         if (key_event_ends_wait(key.bKeyDown != FALSE, key.wVirtualKeyCode,
                                 static_cast<char16_t>(key.uChar.UnicodeChar),
                                 key.dwControlKeyState)) {
-            return;
+            return true;
         }
+    }
+}
+
+// Reads and drops the records that keep coming after the key: its
+// release, and the rest of a paste, which the console host writes as a
+// press and a release a character, piece by piece as a terminal such as
+// VS Code's writes it into a pseudo-console. The console's input is
+// signalled while it holds records.
+void discard_input_until_quiet()
+{
+    std::array<INPUT_RECORD, 64> records{};
+    DWORD count = 0;
+    while (WaitForSingleObject(console_input, static_cast<DWORD>(quiet_after_key_ms)) ==
+               WAIT_OBJECT_0 &&
+           ReadConsoleInputW(console_input, records.data(), records.size(), &count) != FALSE) {
     }
 }
 
@@ -74,11 +91,9 @@ void wait_for_key()
         FlushConsoleInputBuffer(console_input);
         // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
         // than as an interrupt.
-        if (SetConsoleMode(console_input, 0) != FALSE) {
-            read_one_key();
-            // What came with the key is not for the next reader: its
-            // release, the rest of a paste, which the console host writes
-            // as a press and a release a character, all at once.
+        if (SetConsoleMode(console_input, 0) != FALSE && read_one_key()) {
+            discard_input_until_quiet();
+            // Nor what came in the moment since.
             FlushConsoleInputBuffer(console_input);
         }
         SetConsoleMode(console_input, saved_mode);

@@ -14,6 +14,10 @@ from support.running import wait_until
 
 # What console_shell writes once primi.exe has ended.
 ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and (\w+) after")
+# What console_shell writes once it has read the next line, which the test
+# types after primi.exe's end: what primi.exe left in the input comes first.
+SHELL_READ = re.compile(r"the shell read \[(.*)\]")
+NEXT_LINE = "end"
 
 
 class ConsoleScreenTest(unittest.TestCase):
@@ -22,6 +26,10 @@ class ConsoleScreenTest(unittest.TestCase):
 
     def screen(self):
         """The screen's lines, without blanks at their ends or after the last."""
+        raise NotImplementedError
+
+    def type_line(self, text):
+        """Types text and Enter into the console."""
         raise NotImplementedError
 
     def text(self):
@@ -84,10 +92,18 @@ class ConsoleScreenTest(unittest.TestCase):
         self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 
     def wait_for_the_end(self):
-        """Waits for primi.exe's end, which must be with status 0 and the
-        console input's mode as it was."""
+        """Waits for primi.exe's end, which must be with status 0, the
+        console input's mode as it was, and nothing left in its input for
+        the shell's next line."""
         ended = self.wait_until("the end of primi.exe", lambda: ENDED.search(self.text()))
         status, mode_before, mode_after = ended.groups()
         self.assertEqual(status, "0")
         self.assertNotEqual(int(mode_before, 16), 0)
         self.assertEqual(mode_after, mode_before, "the input mode was not restored")
+        self.type_line(NEXT_LINE)
+        read = self.wait_until("the shell's next line", lambda: SHELL_READ.search(self.text()))
+        self.assertEqual(
+            read.group(1),
+            NEXT_LINE,
+            "primi.exe left input for the shell; the screen: %r" % self.screen(),
+        )

@@ -3,8 +3,10 @@
 // from a pseudo-console's host would take the host's pipes), and beside it
 // the program that writes input records once the key wait is ready. Once
 // primi.exe has ended, it writes on the screen primi.exe's status and the
-// console input's mode before primi.exe and after it. It starts both with
-// CreateProcess, where wine's cmd, whose start goes through ShellExecuteEx,
+// console input's mode before primi.exe and after it; then it reads a line
+// as a shell's next command would, which the test types, and writes what
+// it read: anything primi.exe left in the console's input comes first. It
+// starts both with CreateProcess, where wine's cmd, whose start goes through ShellExecuteEx,
 // at times fails to start a program on a busy machine.
 //
 //   console_shell PRIMI CONSOLE_RECORDS RECORDS_READ_FILE
@@ -97,5 +99,18 @@ int main(int argc, char** argv)
                       static_cast<unsigned long>(mode_after));
     DWORD written = 0;
     WriteConsoleA(screen, ended, static_cast<DWORD>(length), &written, nullptr);
+
+    // The shell's own mode, whatever primi.exe left: line input and echo.
+    SetConsoleMode(input, mode_before);
+    char line[256];
+    DWORD count = 0;
+    if (ReadConsoleA(input, line, sizeof line - 1, &count, nullptr) == FALSE) {
+        return failed("ReadConsoleA", 5);
+    }
+    while (count > 0 && (line[count - 1] == '\n' || line[count - 1] == '\r')) {
+        --count;
+    }
+    const std::string read = "the shell read [" + std::string(line, count) + "]\r\n";
+    WriteConsoleA(screen, read.data(), static_cast<DWORD>(read.size()), &written, nullptr);
     return 0;
 }

@@ -1,6 +1,6 @@
 // Writes key records into a console as Windows' own console host writes
 // them (a paste, a character on the release of Alt, a dead key), in one
-// WriteConsoleInputW call, while primi.exe waits for its key, and says how
+// WriteConsoleInputW call or a few, while primi.exe waits for its key, and says how
 // the wait took them. It starts primi.exe in the console it runs in: on
 // Windows a console of its own (CREATE_NEW_CONSOLE), which the system's
 // console host serves; under wine a pseudo-console of wine's.
@@ -9,8 +9,11 @@
 //
 // RECORD is +VK for a press and -VK for a release, then /CHARACTER and
 // @CONTROL_KEY_STATE where they are not 0, all in hexadecimal: +41/61 is a
-// press of A typing a. CODE_PAGE, where not 0, is set as the console's
-// input and output code page first.
+// press of A typing a. A word ~MS instead splits the records there: those
+// before it are written in a call of their own, MS milliseconds before the
+// rest, as a host writes a paste that a terminal writes in pieces.
+// CODE_PAGE, where not 0, is set as the console's input and output code
+// page first.
 //
 // With "ends" the records must end the wait; with "waits" they must not,
 // and once the wait has read them all the letter a is pressed to end it;
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -205,9 +209,15 @@ int main(int argc, char** argv)
     const char* const primi_path = argv[3];
     const std::string_view expected = argv[4];
     const auto code_page = static_cast<UINT>(std::strtoul(argv[5], nullptr, 10));
-    std::vector<INPUT_RECORD> records;
+    // The records of each call, and the pause before the next.
+    std::vector<std::pair<std::vector<INPUT_RECORD>, DWORD>> calls(1);
     for (int i = 6; i < argc; ++i) {
-        records.push_back(parse_record(argv[i]));
+        if (argv[i][0] == '~') {
+            calls.back().second = std::strtoul(argv[i] + 1, nullptr, 10);
+            calls.emplace_back();
+        } else {
+            calls.back().first.push_back(parse_record(argv[i]));
+        }
     }
 
     if (code_page != 0 &&
@@ -234,7 +244,10 @@ int main(int argc, char** argv)
             fail("GenerateConsoleCtrlEvent failed, error " + std::to_string(GetLastError()));
         }
     } else {
-        write_records(input, records);
+        for (const auto& [records, pause] : calls) {
+            write_records(input, records);
+            Sleep(pause);
+        }
     }
     if (expected == "waits") {
         DWORD count = 1;

@@ -62,6 +62,14 @@ CASES = [
     ("one letter", "ends", typed(ord("A"), "a"), 0),
     ("a paste of abc", "ends", paste("abc"), 0),
     ("a paste of two lines", "ends", paste("ver\r\nvol\r\n"), 0),
+    # As the host writes a paste that a terminal, VS Code's, writes in
+    # pieces a few milliseconds apart: the wait reads on until none comes.
+    (
+        "a paste of three lines in pieces",
+        "ends",
+        paste("echo one\r") + ["~5"] + paste("echo two\r") + ["~5"] + paste("echo three\r"),
+        0,
+    ),
     # A character that is not on the keyboard comes whole on Alt's release,
     # with nothing else at code page 65001.
     (

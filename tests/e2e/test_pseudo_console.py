@@ -14,6 +14,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from support.dialogue import CLOSING, console_screen
@@ -27,6 +28,7 @@ from support.running import (
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenTest
 from keys import KEYS
+from pastes import pastes
 
 try:
     import pyte
@@ -101,8 +103,17 @@ class PseudoConsole(ConsoleScreenTest):
         self.type(reply)
 
     def type(self, data):
-        self.host.stdin.write(data)
-        self.host.stdin.flush()
+        try:
+            self.host.stdin.write(data)
+            self.host.stdin.flush()
+        except BrokenPipeError:
+            self.fail(
+                "the console's host ended before it took %r: primi.exe and its shell had"
+                " ended; the screen: %r" % (data[:40], self.screen())
+            )
+
+    def type_line(self, text):
+        self.type(text.encode() + b"\r")
 
     def written(self):
         """All that the console has written so far, as VT."""
@@ -141,6 +152,21 @@ class PseudoConsole(ConsoleScreenTest):
                     self.skipTest(CTRL_C_ENDS_THE_CONSOLE)
                 self.start(b"1\r")
                 self.press_and_check_the_end(key)
+
+    def test_paste_as_vs_code_writes_it_leaves_nothing(self):
+        # The console host turns each piece into records as it comes: the
+        # wait reads them all until the input is quiet.
+        for name, writes in pastes():
+            if "as_vs_code" not in name:
+                continue
+            with self.subTest(paste=name):
+                self.start(b"1\r")
+                self.assert_still_waiting()
+                for pause, piece in writes:
+                    time.sleep(pause)
+                    self.type(piece)
+                self.wait_for_the_end()
+                self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
 
     def test_keys_typed_ahead_with_the_reply_do_not_end_the_wait(self):
         self.start(b"1\rxyz\r")

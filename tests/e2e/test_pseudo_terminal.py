@@ -3,6 +3,7 @@
 import os
 import pwd
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -17,6 +18,7 @@ from support.dialogue import CLOSING, PROMPT, listing, text_differs
 from support.running import TIMEOUT, children_of, program, skip_for_want_of, wait_until
 from support.settings import take_build_settings
 from keys import EVERY_KEY, KEYS
+from pastes import held_key, pastes
 
 take_build_settings(__name__)
 
@@ -269,6 +271,34 @@ def send_key(child, key):
         child.send(key)
 
 
+def write_pieces(child, writes):
+    """Writes each piece after its pause, whole: a piece that the terminal's
+    full buffer holds back waits for primi to read, and fails once primi
+    has stopped reading with part of it unwritten."""
+    fd = child.child_fd
+    os.set_blocking(fd, False)
+    try:
+        for pause, piece in writes:
+            time.sleep(pause)
+            deadline = time.monotonic() + TIMEOUT
+            while piece:
+                try:
+                    piece = piece[os.write(fd, piece) :]
+                except BlockingIOError:
+                    if not select.select([], [fd], [], max(0, deadline - time.monotonic()))[1]:
+                        raise AssertionError(
+                            "the terminal took no more of the paste; %d bytes of a piece were"
+                            " left to write" % len(piece)
+                        ) from None
+                except OSError as error:
+                    raise AssertionError(
+                        "the terminal closed with %d bytes of a piece left to write: %s"
+                        % (len(piece), error)
+                    ) from None
+    finally:
+        os.set_blocking(fd, True)
+
+
 def pselect_calls(log):
     """How many times the key wait has begun to wait, as CALL_LOG says."""
     try:
@@ -356,7 +386,9 @@ class KeyWait(unittest.TestCase):
             after_wait(child_process_of(child.pid))
         send_key(child)
         expect_among(child, b"status ")
-        self.assertEqual(child.before, b"", "the key was echoed")
+        self.assertEqual(
+            child.before, b"", "the key, or what came after it, was echoed once the mode came back"
+        )
         self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
         expect_among(child, b"\r\n")
         status = int(child.before)
@@ -404,6 +436,17 @@ class KeyWait(unittest.TestCase):
             with self.subTest(key=name, preload=preload):
                 self.assert_key_ends_the_wait_whole(
                     lambda child, key=key: send_key(child, key), preload=preload
+                )
+
+    def test_paste_or_held_key_leaves_nothing_for_the_shell(self):
+        # The first byte ends the wait; whatever keeps coming after it, in
+        # one write or in the pieces and pauses of the terminals students
+        # use, bracketed or not, past the terminal's buffer, or a held key's
+        # repeats, is read until the input is quiet, and none of it is left.
+        for name, writes in pastes() + [("held_key", held_key())]:
+            with self.subTest(paste=name):
+                self.assert_key_ends_the_wait_whole(
+                    lambda child, writes=writes: write_pieces(child, writes)
                 )
 
     def test_enter_ends_the_wait_whatever_the_input_flags(self):

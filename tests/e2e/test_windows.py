@@ -191,6 +191,11 @@ class Console(ConsoleScreenTest):
             lines.pop()
         return [line.rstrip() for line in lines]
 
+    def type_line(self, text):
+        # -l: as letters, never as a key that tmux names so ("end" is End).
+        self.tmux("send-keys", "-t", self.session, "-l", text)
+        self.tmux("send-keys", "-t", self.session, "Enter")
+
     def press_and_wait_for_the_end(self, *key):
         self.assert_still_waiting()
         self.tmux("send-keys", "-t", self.session, *key)
