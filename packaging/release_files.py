@@ -13,10 +13,14 @@ time zone, locale or folder.
     release_files.py deb FOLDER CONTROL CHANGELOG OUT.deb
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
+    release_files.py manual GROFF PAGE OUT.txt
+    release_files.py manifests SOURCE_DIR ZIP VERSION HOMEPAGE
+    release_files.py authenticode SOURCE_DIR ZIP VERSION HOMEPAGE
     release_files.py source SOURCE_DIR OUT.tar.xz
     release_files.py sbom VERSION MAINTAINER HOMEPAGE COMPONENTS.json RELEASE_FILE OUT.cdx.json
 """
 
+import calendar
 import gzip
 import hashlib
 import io
@@ -34,7 +38,8 @@ import time
 import uuid
 import zipfile
 
-EPOCH = int(os.environ["SOURCE_DATE_EPOCH"])
+# Every writer but authenticode's, which keeps the times of the zip it signs.
+EPOCH = int(os.environ["SOURCE_DATE_EPOCH"]) if "SOURCE_DATE_EPOCH" in os.environ else None
 
 
 def normal_mode(path):
@@ -98,6 +103,172 @@ def write_zip(folder, out):
                 info.compress_type = zipfile.ZIP_DEFLATED
                 with open(path, "rb") as content:
                     archive.writestr(info, content.read(), compresslevel=9)
+
+
+def write_manual(groff, page, out):
+    """A manual page as plain UTF-8 text with CRLF line ends, for Notepad:
+    no bold or underline by overstriking, no escape sequences, and no
+    hyphenation, with English's rules, of the Italian page's words."""
+    text = subprocess.run(
+        [groff, "-man", "-Tutf8", "-P-cbou", "-rHY=0", page],
+        capture_output=True,
+        check=True,
+        env=dict(os.environ, LC_ALL="C.UTF-8"),
+    ).stdout
+    with open(out, "wb") as file:
+        file.write(text.replace(b"\n", b"\r\n"))
+
+
+def sha256(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
+
+
+def manual_summary(page):
+    """The summary that a manual page's NAME line gives, as a sentence."""
+    with open(page) as file:
+        lines = file.read().splitlines()
+    # NAME, or NOME, is a page's first section.
+    first = next(index for index, line in enumerate(lines) if line.startswith(".SH "))
+    summary = lines[first + 1].split(" \\- ", 1)[1]
+    return summary[0].upper() + summary[1:]
+
+
+def yaml_text(fields, indent=""):
+    """A YAML mapping of strings, lists of mappings and lists of strings,
+    every string quoted as JSON, which YAML reads as it is."""
+    lines = []
+    for key, value in fields.items():
+        if isinstance(value, list):
+            lines.append("%s%s:" % (indent, key))
+            for item in value:
+                item_lines = yaml_text(item, indent + "  ").splitlines()
+                item_lines[0] = indent + "- " + item_lines[0][len(indent) + 2 :]
+                lines += item_lines
+        else:
+            lines.append("%s%s: %s" % (indent, key, json.dumps(value, ensure_ascii=False)))
+    return "\n".join(lines) + "\n"
+
+
+def write_manifests(source_dir, zip_path, version, homepage):
+    """Scoop's manifest of the zip, primi.json, and winget's, a version,
+    an installer, an English default locale and an Italian locale, beside
+    it: each with the zip's download address on the release page of
+    homepage and its SHA-256."""
+    folder, zip_name = os.path.split(zip_path)
+    top = zip_name[: -len(".zip")]
+    url = "%s/releases/download/v%s/%s" % (homepage, version, zip_name)
+    digest = sha256(zip_path)
+    with open(os.path.join(source_dir, "LICENSE")) as file:
+        publisher = re.match(r"Copyright \d+ (.+)", file.readline()).group(1)
+    summaries = {
+        locale: manual_summary(os.path.join(source_dir, "man", page))
+        for locale, page in (("en-US", "primi.1"), ("it-IT", "primi.it.1"))
+    }
+    scoop = {
+        "version": version,
+        "description": summaries["en-US"],
+        "homepage": homepage,
+        "license": "MIT",
+        "url": url,
+        "hash": digest,
+        "extract_dir": top,
+        "bin": "primi.exe",
+    }
+    with open(os.path.join(folder, "primi.json"), "w") as file:
+        json.dump(scoop, file, indent=2)
+        file.write("\n")
+    # The identifier is the repository's owner and name.
+    identifier = ".".join(homepage.rstrip("/").split("/")[-2:])
+    common = {"PackageIdentifier": identifier, "PackageVersion": version}
+    manifests = {
+        "": dict(common, DefaultLocale="en-US", ManifestType="version"),
+        ".installer": dict(
+            common,
+            InstallerType="zip",
+            NestedInstallerType="portable",
+            NestedInstallerFiles=[
+                {"RelativeFilePath": top + "\\primi.exe", "PortableCommandAlias": "primi"}
+            ],
+            Installers=[
+                {"Architecture": "x64", "InstallerUrl": url, "InstallerSha256": digest.upper()}
+            ],
+            ManifestType="installer",
+        ),
+        ".locale.en-US": dict(
+            common,
+            PackageLocale="en-US",
+            Publisher=publisher,
+            PackageName="primi",
+            PackageUrl=homepage,
+            License="MIT",
+            ShortDescription=summaries["en-US"],
+            ManifestType="defaultLocale",
+        ),
+        ".locale.it-IT": dict(
+            common,
+            PackageLocale="it-IT",
+            Publisher=publisher,
+            PackageName="primi",
+            PackageUrl=homepage,
+            License="MIT",
+            ShortDescription=summaries["it-IT"],
+            ManifestType="locale",
+        ),
+    }
+    for suffix, fields in manifests.items():
+        fields["ManifestVersion"] = "1.28.0"
+        kind = fields["ManifestType"]
+        with open(os.path.join(folder, identifier + suffix + ".yaml"), "w") as file:
+            file.write(
+                "# yaml-language-server: $schema=https://aka.ms/winget-manifest.%s.1.28.0"
+                ".schema.json\n" % kind
+            )
+            file.write(yaml_text(fields))
+
+
+def sign_zip(source_dir, zip_path, version, homepage):
+    """Signs the primi.exe inside the zip with osslsigncode, by the PKCS#12
+    file that PRIMI_AUTHENTICODE_PFX names and the password in
+    PRIMI_AUTHENTICODE_PASSWORD, timestamped by PRIMI_AUTHENTICODE_TIMESTAMP
+    where that is set; writes the zip again with its entries as they were,
+    and its manifests for it."""
+    pfx = os.environ.get("PRIMI_AUTHENTICODE_PFX", "")
+    if not pfx or not os.path.isfile(pfx):
+        sys.exit(
+            "PRIMI_AUTHENTICODE_PFX names no file (it is %r): give the PKCS#12 file of the"
+            " certificate to sign primi.exe with" % pfx
+        )
+    if "PRIMI_AUTHENTICODE_PASSWORD" not in os.environ:
+        sys.exit("PRIMI_AUTHENTICODE_PASSWORD is not set: give the PKCS#12 file's password")
+    global EPOCH
+    top = os.path.basename(zip_path)[: -len(".zip")]
+    with tempfile.TemporaryDirectory() as work:
+        with zipfile.ZipFile(zip_path) as archive:
+            archive.extractall(work)
+            for info in archive.infolist():
+                os.chmod(os.path.join(work, info.filename), (info.external_attr >> 16) & 0o777)
+                EPOCH = calendar.timegm(info.date_time + (0, 0, 0))
+        program = os.path.join(work, top, "primi.exe")
+        # The password goes through a file of the owner's alone, never on a
+        # command line, which every user of the machine can read.
+        password = os.path.join(work, "password")
+        with open(os.open(password, os.O_WRONLY | os.O_CREAT, 0o600), "w") as file:
+            file.write(os.environ["PRIMI_AUTHENTICODE_PASSWORD"])
+        command = ["osslsigncode", "sign", "-pkcs12", pfx, "-readpass", password, "-h", "sha256"]
+        command += ["-n", "primi", "-i", homepage]
+        if os.environ.get("PRIMI_AUTHENTICODE_TIMESTAMP"):
+            command += ["-ts", os.environ["PRIMI_AUTHENTICODE_TIMESTAMP"]]
+        subprocess.run(
+            command + ["-in", program, "-out", program + ".signed"],
+            check=True,
+            stdout=subprocess.DEVNULL,
+        )
+        os.replace(program + ".signed", program)
+        os.chmod(program, 0o755)
+        os.remove(password)
+        write_zip(os.path.join(work, top), zip_path)
+    write_manifests(source_dir, zip_path, version, homepage)
 
 
 def write_deb(folder, control, changelog, out):
@@ -553,9 +724,14 @@ def main(kind, *args):
         "deb": write_deb,
         "tar.gz": write_tar_gz,
         "zip": write_zip,
+        "manual": write_manual,
+        "manifests": write_manifests,
+        "authenticode": sign_zip,
         "source": write_source,
         "sbom": write_sbom,
     }
+    if EPOCH is None and kind != "authenticode":
+        sys.exit("SOURCE_DATE_EPOCH is not set: the release files take their times from it")
     writers[kind](*args)
 
 

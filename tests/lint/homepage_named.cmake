@@ -14,3 +14,10 @@ foreach(phrase IN ITEMS "<${HOMEPAGE}/releases>" "--repo ${repository}`")
     message(SEND_ERROR "README.md does not say ${phrase}, as HOMEPAGE_URL in CMakeLists.txt has it")
   endif()
 endforeach()
+# And the Italian page for users, its releases page.
+file(READ ${SOURCE_DIR}/LEGGIMI.md leggimi)
+string(FIND "${leggimi}" "<${HOMEPAGE}/releases>" found)
+if(found EQUAL -1)
+  message(SEND_ERROR "LEGGIMI.md does not say <${HOMEPAGE}/releases>, as HOMEPAGE_URL in "
+    "CMakeLists.txt has it")
+endif()

@@ -1,6 +1,6 @@
-"""The sample run that README.md and both manual pages show, the reply 10
-on a terminal, is the dialogue that the tests expect of primi, and the
-bench's C yardstick writes the same texts."""
+"""The sample run that README.md, LEGGIMI.md and both manual pages show,
+the reply 10 on a terminal, is the dialogue that the tests expect of primi,
+and the bench's C yardstick writes the same texts."""
 
 import ast
 import os
@@ -37,7 +37,7 @@ def shown_in(name):
 
 class SampleDialogue(unittest.TestCase):
     def test_each_page_shows_the_dialogue(self):
-        for name in ("README.md", "man/primi.1", "man/primi.it.1"):
+        for name in ("README.md", "LEGGIMI.md", "man/primi.1", "man/primi.it.1"):
             with self.subTest(page=name):
                 shown = shown_in(name)
                 if shown != SAMPLE:

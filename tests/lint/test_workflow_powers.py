@@ -23,7 +23,8 @@ def step(job, uses):
     return next(step for step in job["steps"] if step.get("uses", "").startswith(uses))
 
 
-# Each fault, made by a change to the release workflow, and what is said.
+# Each fault, made by a change to the release workflow, and what is said,
+# or the list of what is said.
 FAULTS = [
     (
         "a build that may publish",
@@ -49,6 +50,18 @@ FAULTS = [
             KEY="${{ secrets.MINISIGN_SECRET_KEY }}"
         ),
         "job build: builds, yet reads a secret",
+    ),
+    (
+        "a publish that builds the release with its secrets",
+        lambda workflow: workflow["jobs"]["publish"]["steps"].append(
+            {"run": "bash packaging/release"}
+        ),
+        [
+            "job publish: builds, yet may write attestations",
+            "job publish: builds, yet may write contents",
+            "job publish: builds, yet may write id-token",
+            "job publish: builds, yet reads a secret",
+        ],
     ),
     (
         "an action named by its tag",
@@ -88,7 +101,7 @@ class WorkflowPowers(unittest.TestCase):
             with self.subTest(what):
                 workflow = copy.deepcopy(release)
                 change(workflow)
-                self.assertEqual(faults(workflow), [said])
+                self.assertEqual(faults(workflow), said if isinstance(said, list) else [said])
 
 
 if __name__ == "__main__":

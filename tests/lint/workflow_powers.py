@@ -1,9 +1,10 @@
 """Checks what the jobs of GitHub workflows may do, beyond their schema:
 every action is pinned by its full commit, no checkout keeps its token,
 every job has a time limit, every container is named by its digest, and a
-job that builds or tests (runs .ci/run, packaging/release, cmake or ctest),
-and so runs whatever the build downloads, holds no write permission, no
-id-token and no secret. Prints each fault, and exits 1 if there is one.
+job that builds or tests (runs .ci/run, packaging/release but for its
+commands that build nothing, cmake or ctest), and so runs whatever the build
+downloads, holds no write permission, no id-token and no secret. Prints
+each fault, and exits 1 if there is one.
 
     workflow_powers.py WORKFLOW.yml...
 """
@@ -13,7 +14,12 @@ import sys
 
 import yaml
 
-BUILDING = re.compile(r"\.ci/run|packaging/release\b|\b(cmake|ctest)\b")
+# packaging/release's authenticode, sums, version and homepage build nothing:
+# the publish job signs primi.exe with its certificate.
+BUILDING = re.compile(
+    r"\.ci/run|packaging/release\b(?!\s+(authenticode|sums|version|homepage)\b)"
+    r"|\b(cmake|ctest)\b"
+)
 PINNED = re.compile(r"[\w.-]+/[\w./-]+@[0-9a-f]{40}")
 
 

@@ -5,6 +5,8 @@ under EMULATOR where that is set; ZIP names the Windows one, run under WINE
 where that is set. Each has its bill of materials beside it; GLIBC_SOURCE
 names the sources of the glibc that the static programs carry."""
 
+import functools
+import hashlib
 import json
 import os
 import re
@@ -12,9 +14,12 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
+
+import yaml
 
 from support.dialogue import assert_output, piped_output
-from support.running import TIMEOUT, run_without_terminal, skip_unless, wine
+from support.running import TIMEOUT, run_without_terminal, skip_for_want_of, skip_unless, wine
 from support.settings import take_build_settings
 
 take_build_settings(__name__)
@@ -30,7 +35,23 @@ EMULATOR = os.environ.get("EMULATOR", "").split()
 MACHINE = os.environ.get("MACHINE", "")
 # A copy into a small buffer, built and linked as the release's programs are.
 OVERFLOWING_COPY = os.environ.get("OVERFLOWING_COPY")
-MACHINES = os.path.join(os.path.dirname(__file__), "..", "..", "packaging", "machines.txt")
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+MACHINES = os.path.join(ROOT, "packaging", "machines.txt")
+RELEASE = os.path.join(ROOT, "packaging", "release")
+VERSION = (
+    subprocess.run(["bash", RELEASE, "version"], capture_output=True, check=True)
+    .stdout.decode()
+    .strip()
+)
+HOMEPAGE = (
+    subprocess.run(["bash", RELEASE, "homepage"], capture_output=True, check=True)
+    .stdout.decode()
+    .strip()
+)
+# winget's identifier of the package: the repository's owner and name.
+IDENTIFIER = ".".join(HOMEPAGE.split("/")[-2:])
+# The project's Italian page for users, which the archives' texts name.
+ITALIAN_PAGE = (HOMEPAGE + "/blob/main/LEGGIMI.md").encode()
 
 
 def machine_row(machine):
@@ -68,13 +89,26 @@ def program_files():
     return [path for path in (DEB, ARCHIVE, ZIP) if path]
 
 
+def windows_manifests():
+    """Scoop's manifest and winget's four of the zip, beside it, by name."""
+    if not ZIP:
+        return {}
+    names = ["primi.json"] + [
+        "%s%s.yaml" % (IDENTIFIER, suffix)
+        for suffix in ("", ".installer", ".locale.en-US", ".locale.it-IT")
+    ]
+    return {name: os.path.join(os.path.dirname(ZIP), name) for name in names}
+
+
 def release_files():
-    """Every release file of this build, bills of materials included."""
+    """Every release file of this build, bills of materials and manifests
+    included."""
     programs = program_files()
     return (
         programs
         + [path + ".cdx.json" for path in programs]
         + [path for path in (SOURCE, glibc_source()) if path]
+        + list(windows_manifests().values())
     )
 
 
@@ -219,15 +253,26 @@ class PortableArchive(Unpacked):
         folder = os.path.join(root, os.path.basename(ARCHIVE)[: -len(".tar.gz")])
         self.assertEqual(
             sorted(os.listdir(folder)),
-            ["LICENSE", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi", "primi.1", "primi.it.1"],
+            [
+                "LEGGIMI.txt",
+                "LICENSE",
+                "README.txt",
+                "THIRD-PARTY-NOTICES.txt",
+                "primi",
+                "primi.1",
+                "primi.it.1",
+            ],
         )
-        with open(os.path.join(folder, "README.txt"), "rb") as readme:
-            text = readme.read()
-        # Its user's: for this machine, with the key that the sums are signed
-        # with, every placeholder filled.
-        self.assertIn(b"for Linux on " + MACHINE.encode(), text)
-        self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
-        self.assertNotIn(b"@", text)
+        # Its user's, in English and Italian: for this machine, with the key
+        # that the sums are signed with, every placeholder filled, and the
+        # project's Italian page named.
+        for name, machine in (("README.txt", b"for Linux on "), ("LEGGIMI.txt", b"per Linux su ")):
+            with self.subTest(text=name), open(os.path.join(folder, name), "rb") as readme:
+                text = readme.read()
+                self.assertIn(machine + MACHINE.encode(), text)
+                self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
+                self.assertIn(ITALIAN_PAGE, text)
+                self.assertNotIn(b"@", text)
         notices = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
         self.assert_notices(
             notices,
@@ -294,7 +339,15 @@ class WindowsZip(Unpacked):
         folder = os.path.join(root, os.path.basename(ZIP)[: -len(".zip")])
         self.assertEqual(
             sorted(os.listdir(folder)),
-            ["LICENSE.txt", "README.txt", "THIRD-PARTY-NOTICES.txt", "primi.exe"],
+            [
+                "LEGGIMI.txt",
+                "LICENSE.txt",
+                "MANUAL.txt",
+                "MANUALE.txt",
+                "README.txt",
+                "THIRD-PARTY-NOTICES.txt",
+                "primi.exe",
+            ],
         )
         self.assert_notices(
             os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
@@ -319,14 +372,385 @@ class WindowsZip(Unpacked):
             self.assertNotIn(runtime, imports)
         self.assertIn(b"kernel32.dll", imports)
         texts = {}
-        for name in ("README.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt"):
-            with open(os.path.join(folder, name), "rb") as text_file:
-                texts[name] = text_file.read()
-            self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
-        self.assertIn(b"primi.exe", texts["README.txt"])
-        self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), texts["README.txt"])
-        self.assertNotIn(b"@", texts["README.txt"])
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".txt"):
+                with open(os.path.join(folder, name), "rb") as text_file:
+                    texts[name] = text_file.read()
+                # Notepad of old Windows shows a text whole only with CRLF.
+                self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
+        for name, words in (
+            # SmartScreen and the way past it, the mark and how to clear it,
+            # Smart App Control, a false positive, and how to remove primi.
+            (
+                "README.txt",
+                ["More info", "Run anyway", "Unblock", "Smart App Control", "false positive"]
+                + ["How to remove it"],
+            ),
+            (
+                "LEGGIMI.txt",
+                ["Ulteriori informazioni", "Esegui comunque", "Sblocca"]
+                + ["Controllo intelligente delle app", "falso positivo", "Come toglierlo"],
+            ),
+        ):
+            with self.subTest(text=name):
+                text = texts[name]
+                for needed in words + ["Unblock-File", "Windows Terminal"]:
+                    self.assertIn(needed.encode(), text)
+                self.assertIn(ITALIAN_PAGE, text)
+                self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
+                self.assertNotIn(b"@", text)
+                self.assert_commands_run_in_powershell(text)
+        # The manual pages, as text that Notepad shows: no overstrikes.
+        for name, heading in (("MANUAL.txt", b"NAME"), ("MANUALE.txt", b"NOME")):
+            with self.subTest(manual=name):
+                self.assertIn(b"PRIMI(1)", texts[name])
+                self.assertIn(b"\r\n" + heading + b"\r\n", texts[name])
+                self.assertNotIn(b"\x08", texts[name])
+                self.assertNotIn(b"\x1b", texts[name])
+        self.assert_version_information(program)
         self.assert_dialogue([*WINE, program], b"\r\n")
+
+    # A command line of the texts, indented, that runs primi.exe: PowerShell
+    # runs nothing from the current folder without .\ before it.
+    PROGRAM_NAME = re.compile(rb"(?<![\\\w.-])primi\.exe")
+
+    def assert_commands_run_in_powershell(self, text):
+        commands = [
+            line.strip()
+            for line in text.split(b"\r\n")
+            # Not a row of the table of files, whose columns two spaces part.
+            if line.startswith(b"    ") and not re.match(rb"\s+\S+(, \S+)?\s{2,}\S", line)
+        ]
+        self.assertIn(b".\\primi.exe", commands)
+        self.assertIn(b"echo 30 | .\\primi.exe", commands)
+        for command in commands:
+            self.assertIsNone(self.PROGRAM_NAME.search(command), command)
+
+    def assert_version_information(self, program):
+        """What Properties, Details shows of primi.exe."""
+        try:
+            import pefile
+        except ImportError:
+            skip_for_want_of(self, "needs pefile (apt-get install python3-pefile)")
+        image = pefile.PE(program)
+        strings = {}
+        for info in image.FileInfo[0]:
+            if info.Key == b"StringFileInfo":
+                for table in info.StringTable:
+                    strings.update(table.entries)
+        with open(os.path.join(ROOT, "LICENSE"), "rb") as licence:
+            copyright_line = licence.readline().strip()
+        self.assertEqual(
+            strings,
+            {
+                b"ProductName": b"primi",
+                b"ProductVersion": VERSION.encode(),
+                b"FileVersion": VERSION.encode(),
+                b"FileDescription": b"Lists the primes up to a limit",
+                b"InternalName": b"primi",
+                b"OriginalFilename": b"primi.exe",
+                b"LegalCopyright": copyright_line,
+            },
+        )
+        major, minor, patch = (int(part) for part in VERSION.split("."))
+        fixed = image.VS_FIXEDFILEINFO[0]
+        self.assertEqual(
+            (fixed.FileVersionMS, fixed.FileVersionLS), (major << 16 | minor, patch << 16)
+        )
+
+
+def sha256_of(path):
+    with open(path, "rb") as file:
+        return hashlib.sha256(file.read()).hexdigest()
+
+
+# The forms that winget's manifest schemas of version 1.28.0 give the fields
+# these manifests use, and that Scoop's schema gives its own.
+WINGET_SEGMENT = r"[^.\s\\/:*?\"<>|\x01-\x1f]{1,32}"
+WINGET_FORMS = {
+    "PackageIdentifier": r"%s(\.%s){1,7}" % (WINGET_SEGMENT, WINGET_SEGMENT),
+    "PackageVersion": r"[^\\/:*?\"<>|\x01-\x1f]{1,128}",
+    "Locale": r"([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*",
+    "Url": r"[Hh][Tt][Tt][Pp][Ss]?://.+",
+    "Sha256": r"[A-Fa-f0-9]{64}",
+}
+# Each kind's required fields, and the lengths its text fields must keep.
+WINGET_REQUIRED = {
+    "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale"],
+    "installer": ["PackageIdentifier", "PackageVersion", "Installers"],
+    "defaultLocale": ["PackageIdentifier", "PackageVersion", "PackageLocale", "Publisher"]
+    + ["PackageName", "License", "ShortDescription"],
+    "locale": ["PackageIdentifier", "PackageVersion", "PackageLocale"],
+}
+WINGET_LENGTHS = {
+    "Publisher": (2, 256),
+    "PackageName": (2, 256),
+    "License": (3, 512),
+    "ShortDescription": (3, 256),
+}
+SCOOP_FORMS = {
+    "version": r"[\w.\-+_]+",
+    "hash": r"[a-fA-F0-9]{64}|(sha1|sha256|sha512|md5):[a-fA-F0-9]{32,128}",
+}
+SCOOP_FIELDS = {
+    "version",
+    "description",
+    "homepage",
+    "license",
+    "url",
+    "hash",
+    "extract_dir",
+    "bin",
+}
+
+
+@unittest.skipUnless(ZIP, "no Windows zip in this build")
+class WindowsManifests(unittest.TestCase):
+    """Scoop's and winget's manifests of the zip, each with the fields and
+    forms that its published schema asks for, the zip's download address on
+    the release page and its sum."""
+
+    def setUp(self):
+        self.url = "%s/releases/download/v%s/%s" % (HOMEPAGE, VERSION, os.path.basename(ZIP))
+        self.top = os.path.basename(ZIP)[: -len(".zip")]
+        with zipfile.ZipFile(ZIP) as archive:
+            self.entries = archive.namelist()
+
+    def assert_form(self, form, value, field):
+        self.assertIsInstance(value, str, field)
+        self.assertRegex(value, "^(%s)$" % form, field)
+
+    def test_scoop(self):
+        with open(windows_manifests()["primi.json"]) as file:
+            manifest = json.load(file)
+        self.assertLessEqual({"version", "homepage", "license"}, set(manifest))
+        self.assertLessEqual(set(manifest), SCOOP_FIELDS, "fields Scoop's schema does not have")
+        for field, form in SCOOP_FORMS.items():
+            self.assert_form(form, manifest[field], field)
+        for field in ("homepage", "url"):
+            self.assert_form(r"https://[^\s$]+", manifest[field], field)
+        self.assertEqual(manifest["version"], VERSION)
+        self.assertEqual(manifest["license"], "MIT")
+        self.assertEqual(manifest["url"], self.url)
+        self.assertEqual(manifest["hash"], sha256_of(ZIP))
+        self.assertEqual(manifest["extract_dir"], self.top)
+        self.assertIn("%s/%s" % (self.top, manifest["bin"]), self.entries)
+
+    def test_winget(self):
+        manifests = {}
+        for name, path in windows_manifests().items():
+            if name.endswith(".yaml"):
+                with open(path) as file:
+                    manifest = yaml.safe_load(file)
+                manifests[manifest["ManifestType"], manifest.get("PackageLocale")] = manifest
+        self.assertEqual(
+            sorted(manifests),
+            [
+                ("defaultLocale", "en-US"),
+                ("installer", None),
+                ("locale", "it-IT"),
+                ("version", None),
+            ],
+        )
+        for (kind, _), manifest in manifests.items():
+            with self.subTest(manifest=kind):
+                self.assertEqual(manifest["ManifestVersion"], "1.28.0")
+                for field in WINGET_REQUIRED[kind]:
+                    self.assertIn(field, manifest)
+                self.assert_form(
+                    WINGET_FORMS["PackageIdentifier"], manifest["PackageIdentifier"], "id"
+                )
+                self.assertEqual(manifest["PackageIdentifier"], IDENTIFIER)
+                self.assert_form(
+                    WINGET_FORMS["PackageVersion"], manifest["PackageVersion"], "version"
+                )
+                self.assertEqual(manifest["PackageVersion"], VERSION)
+                for field in ("DefaultLocale", "PackageLocale"):
+                    if field in manifest:
+                        self.assert_form(WINGET_FORMS["Locale"], manifest[field], field)
+                for field, (shortest, longest) in WINGET_LENGTHS.items():
+                    if field in manifest:
+                        self.assertTrue(shortest <= len(manifest[field]) <= longest, field)
+                if "PackageUrl" in manifest:
+                    self.assert_form(WINGET_FORMS["Url"], manifest["PackageUrl"], "PackageUrl")
+        self.assertEqual(manifests["version", None]["DefaultLocale"], "en-US")
+        installer = manifests["installer", None]
+        self.assertEqual(installer["InstallerType"], "zip")
+        self.assertEqual(installer["NestedInstallerType"], "portable")
+        (nested,) = installer["NestedInstallerFiles"]
+        self.assertEqual(nested["PortableCommandAlias"], "primi")
+        self.assertIn(nested["RelativeFilePath"].replace("\\", "/"), self.entries)
+        (only,) = installer["Installers"]
+        self.assertLessEqual({"Architecture", "InstallerUrl", "InstallerSha256"}, set(only))
+        self.assertEqual(only["Architecture"], "x64")
+        self.assert_form(WINGET_FORMS["Url"], only["InstallerUrl"], "InstallerUrl")
+        self.assertEqual(only["InstallerUrl"], self.url)
+        self.assert_form(WINGET_FORMS["Sha256"], only["InstallerSha256"], "InstallerSha256")
+        self.assertEqual(only["InstallerSha256"].lower(), sha256_of(ZIP))
+        self.assertEqual(
+            manifests["locale", "it-IT"]["ShortDescription"],
+            "Elenca l'1 e i numeri primi fino a un limite",
+        )
+
+
+@unittest.skipUnless(ZIP, "no Windows zip in this build")
+class Authenticode(unittest.TestCase):
+    """packaging/release authenticode, with a certificate made for the test
+    and its own CA: the signature holds against that CA, the signed program
+    less its signature is the zip's own byte for byte, the rest of the zip
+    is as it was, and SHA256SUMS and the manifests hold the new zip."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.folder)
+        self.release = os.path.join(self.folder, "release")
+        os.mkdir(self.release)
+        for path in [ZIP, *windows_manifests().values()]:
+            shutil.copy(path, self.release)
+        run(RELEASE, "sums", self.release)
+        self.zip = os.path.join(self.release, os.path.basename(ZIP))
+        self.top = os.path.basename(ZIP)[: -len(".zip")]
+
+    def openssl(self, *args):
+        run("openssl", *args)
+
+    def certificate(self):
+        """A PKCS#12 file of a code-signing certificate, and its CA's."""
+        folder = self.folder
+        path = functools.partial(os.path.join, folder)
+        self.openssl(
+            "req",
+            "-x509",
+            "-newkey",
+            "rsa:2048",
+            "-nodes",
+            "-days",
+            "2",
+            "-subj",
+            "/CN=test CA",
+            "-addext",
+            "basicConstraints=critical,CA:TRUE",
+            "-addext",
+            "keyUsage=critical,keyCertSign",
+            "-keyout",
+            path("ca.key"),
+            "-out",
+            path("ca.crt"),
+        )
+        self.openssl(
+            "req",
+            "-newkey",
+            "rsa:2048",
+            "-nodes",
+            "-subj",
+            "/CN=test signer",
+            "-keyout",
+            path("signer.key"),
+            "-out",
+            path("signer.csr"),
+        )
+        with open(path("signer.ext"), "w") as extensions:
+            extensions.write("extendedKeyUsage=codeSigning\nkeyUsage=critical,digitalSignature\n")
+        self.openssl(
+            "x509",
+            "-req",
+            "-in",
+            path("signer.csr"),
+            "-CA",
+            path("ca.crt"),
+            "-CAkey",
+            path("ca.key"),
+            "-CAcreateserial",
+            "-days",
+            "2",
+            "-extfile",
+            path("signer.ext"),
+            "-out",
+            path("signer.crt"),
+        )
+        self.openssl(
+            "pkcs12",
+            "-export",
+            "-inkey",
+            path("signer.key"),
+            "-in",
+            path("signer.crt"),
+            "-certfile",
+            path("ca.crt"),
+            "-passout",
+            "pass:test password",
+            "-out",
+            path("signer.pfx"),
+        )
+        return path("signer.pfx"), path("ca.crt")
+
+    def sign(self, **settings):
+        environment = {
+            name: value for name, value in os.environ.items() if not name.startswith("PRIMI_AUTH")
+        }
+        return subprocess.run(
+            ["bash", RELEASE, "authenticode", self.release],
+            capture_output=True,
+            env=dict(environment, **settings),
+            timeout=TIMEOUT,
+            check=False,
+        )
+
+    def member(self, zip_path, name):
+        with zipfile.ZipFile(zip_path) as archive:
+            return archive.read("%s/%s" % (self.top, name))
+
+    def test_without_a_certificate_it_fails_naming_the_variable(self):
+        before = sha256_of(self.zip)
+        done = self.sign()
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn(b"PRIMI_AUTHENTICODE_PFX", done.stderr)
+        self.assertEqual(sha256_of(self.zip), before)
+
+    def test_signed_with_a_certificate(self):
+        pfx, ca = self.certificate()
+        done = self.sign(PRIMI_AUTHENTICODE_PFX=pfx, PRIMI_AUTHENTICODE_PASSWORD="test password")
+        self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        signed = os.path.join(self.folder, "signed.exe")
+        with open(signed, "wb") as program:
+            program.write(self.member(self.zip, "primi.exe"))
+        verified = subprocess.run(
+            ["osslsigncode", "verify", "-CAfile", ca, "-in", signed],
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+        self.assertEqual(verified.returncode, 0, verified.stdout.decode(errors="replace"))
+        unsigned = os.path.join(self.folder, "unsigned.exe")
+        run("osslsigncode", "remove-signature", "-in", signed, "-out", unsigned)
+        with open(unsigned, "rb") as program:
+            self.assertEqual(program.read(), self.member(ZIP, "primi.exe"))
+        with zipfile.ZipFile(ZIP) as built, zipfile.ZipFile(self.zip) as rewritten:
+            for before, after in zip(built.infolist(), rewritten.infolist()):
+                self.assertEqual(
+                    (before.filename, before.date_time, before.external_attr),
+                    (after.filename, after.date_time, after.external_attr),
+                )
+                if not before.filename.endswith(".exe"):
+                    self.assertEqual(before.CRC, after.CRC, before.filename)
+        # SHA256SUMS over the signed zip, as the README checks it.
+        checked = subprocess.run(
+            ["sha256sum", "--check", "--strict", "SHA256SUMS"],
+            cwd=self.release,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=False,
+        )
+        self.assertEqual(checked.returncode, 0, checked.stdout)
+        digest = sha256_of(self.zip)
+        with open(os.path.join(self.release, "SHA256SUMS")) as sums:
+            self.assertIn("%s  %s\n" % (digest, os.path.basename(ZIP)), sums.read())
+        with open(os.path.join(self.release, "primi.json")) as scoop:
+            self.assertEqual(json.load(scoop)["hash"], digest)
+        with open(os.path.join(self.release, IDENTIFIER + ".installer.yaml")) as winget:
+            self.assertEqual(
+                yaml.safe_load(winget)["Installers"][0]["InstallerSha256"].lower(), digest
+            )
 
 
 @unittest.skipUnless(SOURCE, "no source tarball in this build")
