@@ -1,5 +1,8 @@
 /* The yardstick for primi's start-up and memory: the same dialogue as a
- * plain C program, with the C library alone. */
+ * plain C program, with the C library alone, and the texts that the tests
+ * expect (tests/cases/dialogue.txt). */
+#include "dialogue_texts.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <termios.h>
@@ -18,12 +21,12 @@ static int has_no_divisor_below(int candidate)
 int main(void)
 {
     int limit = 0;
-    fputs("Indica fino a quale numero devono essere trovati i primi:  ", stdout);
+    fputs(PRIMI_TEXT_PROMPT, stdout);
     fflush(stdout);
     if (scanf("%d", &limit) != 1) {
         limit = 0;
     }
-    printf("\nI numeri primi tra 1 e %d sono:\n\n", limit);
+    printf("\n" PRIMI_TEXT_HEADER_START "%d" PRIMI_TEXT_HEADER_END "\n\n", limit);
     fflush(stdout);
     for (int candidate = 1; candidate <= limit && candidate > 0; ++candidate) {
         if (has_no_divisor_below(candidate)) {
@@ -31,7 +34,7 @@ int main(void)
             fflush(stdout);
         }
     }
-    fputs("\nPremi un tasto per uscire del programma...", stdout);
+    fputs("\n" PRIMI_TEXT_CLOSING, stdout);
     fflush(stdout);
 
     int terminal = open("/dev/tty", O_RDONLY);

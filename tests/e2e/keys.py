@@ -5,9 +5,15 @@ so that a new row is tried everywhere.
 
 KEY=NAME[,NAME...] in the environment keeps only those rows, of the three
 tables, in every tier: `KEY=f5 python3 -m unittest tests/e2e/test_windows.py`
-presses F5 alone. A name that is in no table fails the import, naming them."""
+presses F5 alone. A name that is in no table fails the import, naming them.
+With KEY set, a module that imports load_tests from here runs only its
+tests marked @presses_keys, and each key that such a test has pressed, and
+how that went, is written on standard error."""
 
+import contextlib
 import os
+import sys
+import unittest
 
 KEYS = [
     ("letter", b"a", "a"),
@@ -107,3 +113,40 @@ def _selected():
 
 
 KEYS, MODIFIERS, SYSTEM_KEYS, EVERY_KEY = _selected()
+
+
+def presses_keys(test):
+    """Marks a test that presses the keys of these tables: the one that runs
+    where KEY selects keys."""
+    test.presses_keys = True
+    return test
+
+
+def load_tests(loader, tests, pattern):
+    """unittest's hook, for a module to import: where KEY is set, only the
+    tests marked @presses_keys."""
+    if EVERY_KEY:
+        return tests
+    kept = loader.suiteClass()
+
+    def keep(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                keep(test)
+            elif getattr(getattr(test, test._testMethodName, None), "presses_keys", False):
+                kept.addTest(test)
+
+    keep(tests)
+    return kept
+
+
+@contextlib.contextmanager
+def pressing(test, name, **more):
+    """A subtest for the key name; where KEY is set, it says on standard
+    error that the key was pressed, and how that went."""
+    outcome = "failed or skipped"
+    with test.subTest(key=name, **more):
+        yield
+        outcome = "passed"
+    if not EVERY_KEY:
+        print("KEY: %s %s in %s" % (name, outcome, test.id()), file=sys.stderr)

@@ -6,7 +6,7 @@ import signal
 import subprocess
 import unittest
 
-from support.dialogue import PROMPT, assert_output, error_output, piped_output
+from support.dialogue import PROMPT, assert_output, error_output, header_line, piped_output
 from support.running import TIMEOUT, program, run_without_terminal
 from support.settings import take_build_settings
 
@@ -120,7 +120,7 @@ class HostileReplies(unittest.TestCase):
             with self.subTest(reply=reply):
                 result = run(reply)
                 self.assertEqual(result.returncode, 0)
-                header = b"I numeri primi tra 1 e " + str(limit).encode() + b" sono:\n"
+                header = header_line(limit) + b"\n"
                 self.assertEqual(
                     result.stdout[: len(PROMPT) + 1 + len(header)], PROMPT + b"\n" + header
                 )

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from support.dialogue import CLOSING, console_screen
+from support.dialogue import CLOSING, HEADER, console_screen
 from support.running import (
     TIMEOUT,
     program,
@@ -27,7 +27,7 @@ from support.running import (
 )
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenTest
-from keys import KEYS
+from keys import KEYS, load_tests, pressing, presses_keys  # noqa: F401 (load_tests)
 from pastes import pastes
 
 try:
@@ -145,9 +145,10 @@ class PseudoConsole(ConsoleScreenTest):
         self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press_and_check_the_end(b"x")
 
+    @presses_keys
     def test_keys_that_end_the_wait(self):
         for name, key, _ in KEYS:
-            with self.subTest(key=name):
+            with pressing(self, name):
                 if name == "ctrl_c":
                     self.skipTest(CTRL_C_ENDS_THE_CONSOLE)
                 self.start(b"1\r")
@@ -176,7 +177,9 @@ class PseudoConsole(ConsoleScreenTest):
         self.start(b"20000\r")
         # In what the console wrote, not on the screen, which the listing
         # may have scrolled on past the header by the time it is read.
-        self.wait_until("the header", lambda: b"I numeri primi tra 1 e" in self.written())
+        # Without the first half's last space, which the console may write
+        # as a move of the cursor.
+        self.wait_until("the header", lambda: HEADER[0].rstrip() in self.written())
         self.type(b"xyz\r")
         # Keys typed once the wait had begun would end it: the test would be
         # wrong, not the program.

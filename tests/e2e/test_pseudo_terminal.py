@@ -17,7 +17,7 @@ import pexpect
 from support.dialogue import CLOSING, PROMPT, listing, text_differs
 from support.running import TIMEOUT, children_of, program, skip_for_want_of, wait_until
 from support.settings import take_build_settings
-from keys import EVERY_KEY, KEYS
+from keys import EVERY_KEY, KEYS, load_tests, pressing, presses_keys  # noqa: F401
 from pastes import held_key, pastes
 
 take_build_settings(__name__)
@@ -417,6 +417,7 @@ class KeyWait(unittest.TestCase):
         (b"\xf4", b"\x8f\xbf\xbf"),
     ]
 
+    @presses_keys
     def test_each_key_ends_the_wait_whole(self):
         # Every key of the table; the keys in pieces, where poll() serves
         # terminals and where it serves none; far more than one read takes,
@@ -433,7 +434,7 @@ class KeyWait(unittest.TestCase):
             cases += [("long_paste", b"echo pasted\r" * 150, "")]
             cases += [("lone_escape", b"\x1b", POLL_LIKE_MACOS)]
         for name, key, preload in cases:
-            with self.subTest(key=name, preload=preload):
+            with pressing(self, name, preload=preload):
                 self.assert_key_ends_the_wait_whole(
                     lambda child, key=key: send_key(child, key), preload=preload
                 )

@@ -25,7 +25,7 @@ from support.running import (
 )
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenTest
-from keys import KEYS
+from keys import KEYS, load_tests, pressing, presses_keys  # noqa: F401 (load_tests)
 
 take_build_settings(__name__)
 
@@ -206,9 +206,10 @@ class Console(ConsoleScreenTest):
         self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press_and_wait_for_the_end("x")
 
+    @presses_keys
     def test_keys_that_end_the_wait(self):
         for name, key, _ in KEYS:
-            with self.subTest(key=name):
+            with pressing(self, name):
                 if name in TERMINAL_KEYS:
                     self.skipTest(TERMINAL_KEYS[name])
                 self.start("1", "Enter")

@@ -17,7 +17,7 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS, SYSTEM_KEYS
+from keys import KEYS, MODIFIERS, SYSTEM_KEYS, load_tests, pressing, presses_keys  # noqa: F401
 from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
 take_build_settings(__name__)
@@ -179,11 +179,12 @@ class ConsoleWindow(KeyboardTest):
         if code_page:
             self.assertIn(code_page, self.read(run, "chcp"), "chcp did not switch")
 
+    @presses_keys
     def test_keys_that_end_the_wait(self):
         for name, _, key in KEYS:
             if KeyboardTest.failed:
                 break
-            with self.subTest(key=name), self.screenshot_on_failure("wineconsole-%s" % name):
+            with pressing(self, name), self.screenshot_on_failure("wineconsole-%s" % name):
                 run, _ = self.start_run()
                 self.display.press(key)
                 self.check_the_end(run)
@@ -253,6 +254,7 @@ class ConsoleWindow(KeyboardTest):
                     self.display.press(letter)
                     self.check_the_end(run)
 
+    @presses_keys
     def test_modifiers_lock_and_system_keys_alone_do_not_end_the_wait(self):
         with self.screenshot_on_failure("wineconsole-modifiers"):
             run, start = self.start_run()

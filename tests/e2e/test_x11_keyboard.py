@@ -4,6 +4,7 @@ each sends bytes of its own for the same key."""
 
 import fcntl
 import os
+import pwd
 import struct
 import subprocess
 import termios
@@ -11,7 +12,7 @@ import unittest
 
 from support.running import parents, program, wait_until
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS, SYSTEM_KEYS
+from keys import KEYS, MODIFIERS, SYSTEM_KEYS, load_tests, pressing, presses_keys  # noqa: F401
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
@@ -90,20 +91,35 @@ def bytes_unread(pid):
     return struct.unpack("i", count)[0] if count else 0
 
 
+def has_passwd_entry():
+    try:
+        pwd.getpwuid(os.getuid())
+    except KeyError:
+        return False
+    return True
+
+
 class RealTerminal(KeyboardTest):
     @classmethod
     def setUpClass(cls):
+        if TERMINAL == "st" and not has_passwd_entry():
+            raise unittest.SkipTest(
+                "st refuses to start for a user without a passwd entry, as uid %d is here"
+                % os.getuid()
+            )
         super().setUpClass()
         environment = dict(cls.display.environment, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        cls.terminal = subprocess.Popen(
-            TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()],
-            env=environment,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        printed = os.path.join(cls.folder, "terminal-output")
+        with open(printed, "wb") as output:
+            cls.terminal = subprocess.Popen(
+                TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()],
+                env=environment,
+                stdout=output,
+                stderr=subprocess.STDOUT,
+            )
         cls.addClassCleanup(cls.terminal.wait)
         cls.addClassCleanup(cls.terminal.kill)
-        cls.window = cls.display.focus_window("--pid", str(cls.terminal.pid))
+        cls.window = cls.display.focus_window_of(cls.terminal, printed)
 
     def start_run(self):
         """Types the reply to the next run of primi, and returns the run's
@@ -124,17 +140,19 @@ class RealTerminal(KeyboardTest):
         self.assertEqual(self.read(run, "rest"), "end", "the key left bytes for the shell")
         self.assertEqual(self.read(run, "mode_after"), self.read(run, "mode_before"))
 
+    @presses_keys
     def test_keys_that_end_the_wait(self):
         for name, _, key in KEYS:
             if KeyboardTest.failed:
                 break
-            with self.subTest(key=name), self.screenshot_on_failure("%s-%s" % (TERMINAL, name)):
+            with pressing(self, name), self.screenshot_on_failure("%s-%s" % (TERMINAL, name)):
                 if (TERMINAL, name) in SENDS_NOTHING:
                     self.skipTest(SENDS_NOTHING[TERMINAL, name])
                 run, _ = self.start_run()
                 self.display.press(key)
                 self.check_the_end(run)
 
+    @presses_keys
     def test_keys_that_send_nothing_do_not_end_the_wait(self):
         """Modifiers and lock keys alone, the keys that the system keeps for
         itself, and those of the table that this terminal sends nothing for:

@@ -134,6 +134,31 @@ class Display:
     def xdotool(self, *args):
         return self.client("xdotool", *args)
 
+    def focus_window_of(self, process, printed):
+        """Finds the visible window of a program that process started, once
+        there is one, and gives it the keyboard; fails at once, with what
+        the program printed (the file printed holds it), should it end
+        before its window shows."""
+
+        def shown():
+            if process.poll() is not None:
+                with open(printed, errors="replace") as output:
+                    said = output.read().strip() or "nothing"
+                raise AssertionError(
+                    "%s ended with status %d before its window showed; it printed: %s"
+                    % (process.args[0], process.returncode, said)
+                )
+            search = ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)]
+            found = subprocess.run(
+                search, env=self.environment, capture_output=True, text=True, timeout=TIMEOUT
+            )
+            return found.stdout.split()
+
+        window = wait_until("the window of %s" % process.args[0], shown)[0]
+        # Without a window manager nothing else gives the window the focus.
+        self.xdotool("windowfocus", "--sync", window)
+        return window
+
     def focus_window(self, *search):
         """Finds the visible window that xdotool's search terms name, once
         there is one, and gives it the keyboard."""

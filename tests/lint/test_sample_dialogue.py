@@ -1,13 +1,10 @@
 """The sample run that README.md, LEGGIMI.md and both manual pages show,
-the reply 10 on a terminal, is the dialogue that the tests expect of primi,
-and the bench's C yardstick writes the same texts."""
+the reply 10 on a terminal, is the dialogue that the tests expect of primi."""
 
-import ast
 import os
-import re
 import unittest
 
-from support.dialogue import CLOSING, HEADER, PROMPT, console_screen, first_difference
+from support.dialogue import PROMPT, console_screen, first_difference
 
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
 SAMPLE = "\n".join(console_screen(b"10", 10, [1, 2, 3, 5, 7]))
@@ -44,25 +41,6 @@ class SampleDialogue(unittest.TestCase):
                     self.fail(
                         "%s's sample run differs %s" % (name, first_difference(SAMPLE, shown))
                     )
-
-
-def c_strings(name):
-    """The string literals of a C source, their escapes read as Python's,
-    which are the same for the ones it uses."""
-    with open(os.path.join(CHECKOUT, name), encoding="utf-8") as source:
-        literals = re.findall(r'"(?:[^"\\\n]|\\.)*"', source.read())
-    return [ast.literal_eval("b" + literal) for literal in literals]
-
-
-class YardstickTexts(unittest.TestCase):
-    def test_the_yardstick_writes_the_dialogue(self):
-        strings = c_strings("bench/yardstick.c")
-        for text in (PROMPT, HEADER[0] + b"%d" + HEADER[1], CLOSING):
-            with self.subTest(text=text):
-                self.assertTrue(
-                    any(text in string for string in strings),
-                    "bench/yardstick.c writes no %r (tests/support/dialogue.py)" % text,
-                )
 
 
 if __name__ == "__main__":

@@ -1,46 +1,24 @@
-"""What primi writes, for the tests to compare with: the one place in the
-tests where its texts stand (the program's own are in src/listing.cpp)."""
+"""What primi writes, for the tests to compare with, from the texts and
+replies of tests/cases/ (the program's own texts are in src/listing.cpp)."""
 
 import unittest
 
-PROMPT = b"Indica fino a quale numero devono essere trovati i primi:  "
-CLOSING = b"Premi un tasto per uscire del programma..."
-# The header's halves, with the limit between them.
-HEADER = (b"I numeri primi tra 1 e ", b" sono:")
+from support import cases
 
-ERRORS = {
-    "no_number": b"primi: la risposta non contiene un numero intero; il limite vale 0",
-    "out_of_range": b"primi: il numero non sta tra -2147483648 e 2147483647; il limite vale 0",
-    "no_input": b"primi: nessun numero in ingresso; il limite vale 0",
-}
+_TEXTS = cases.texts()
+PROMPT = _TEXTS["prompt"]
+CLOSING = _TEXTS["closing"]
+# The header's halves, with the limit between them.
+HEADER = (_TEXTS["header_start"], _TEXTS["header_end"])
+ERRORS = {error: _TEXTS[error] for error in ("no_number", "out_of_range", "no_input")}
 
 # Replies on standard input, each with the limit that the header then names,
-# the numbers listed, and the error that standard error names, if any.
+# the numbers listed, and the error that standard error names, if any: every
+# reply of tests/cases/replies.txt whose list is short enough to run.
 REPLIES = [
-    (b"10\n", 10, [1, 2, 3, 5, 7], None),
-    (b"10\r\n", 10, [1, 2, 3, 5, 7], None),
-    (b"1\n", 1, [1], None),
-    (b"2\n", 2, [1, 2], None),
-    (b"0\n", 0, [], None),
-    (b"-5\n", -5, [], None),
-    (b"  \n\n  10\n", 10, [1, 2, 3, 5, 7], None),
-    (b"\f10\n", 10, [1, 2, 3, 5, 7], None),
-    (b"\v10\n", 10, [1, 2, 3, 5, 7], None),
-    (b"\t\r\n10\n", 10, [1, 2, 3, 5, 7], None),
-    (b"12abc\n", 12, [1, 2, 3, 5, 7, 11], None),
-    (b"\r\n  12abc\r\n", 12, [1, 2, 3, 5, 7, 11], None),
-    (b"+7\n", 7, [1, 2, 3, 5, 7], None),
-    (b"007\n", 7, [1, 2, 3, 5, 7], None),
-    (b"10 20\n", 10, [1, 2, 3, 5, 7], None),
-    (b"0x1F\n", 0, [], None),
-    (b"1.000\n", 1, [1], None),
-    (b"10", 10, [1, 2, 3, 5, 7], None),
-    (b"abc\n", 0, [], "no_number"),
-    (b"-\n", 0, [], "no_number"),
-    (b"2147483648\n", 0, [], "out_of_range"),
-    (b"-2147483649\n", 0, [], "out_of_range"),
-    (b"", 0, [], "no_input"),
-    (b"\n \n", 0, [], "no_input"),
+    (reply, limit, listed, error)
+    for reply, limit, error, _, listed in cases.replies()
+    if listed is not None
 ]
 
 
@@ -89,9 +67,9 @@ def common_length(expected, arrived):
 
 def first_difference(expected, arrived, shown=160):
     """Both texts from the first byte (or character) where they differ,
-    naming this file, where the expected text lives."""
+    naming the file where the expected texts live."""
     common = common_length(expected, arrived)
-    return "from byte %d on, expected (tests/support/dialogue.py) %r, arrived %r" % (
+    return "from byte %d on, expected (tests/cases/dialogue.txt) %r, arrived %r" % (
         common,
         expected[common : common + shown],
         arrived[common : common + shown],

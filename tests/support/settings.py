@@ -41,6 +41,26 @@ def settings_of(module, build):
     return found or None
 
 
+# The ctest tests that run a module, by the start of their names.
+CTEST_NAMES = {"test_packages": "packages", "test_reproducible": "reproducible_"}
+
+
+def left_out(module, build):
+    """Why a build's configure left the module's ctest test out, as its
+    skipped_tests.txt says (the python3 it took, and what that lacks), or
+    None where it did not."""
+    path = os.path.join(build, "skipped_tests.txt")
+    start = CTEST_NAMES.get(module, "e2e_" + module[len("test_") :])
+    if not os.path.exists(path):
+        return None
+    with open(path) as lines:
+        for line in lines:
+            name, _, reason = line.strip().partition(": ")
+            if name.startswith(start):
+                return reason
+    return None
+
+
 def take_build_settings(module_name):
     """Under ctest, does nothing; run alone, puts the build's settings for
     the module into the environment, where the module and what it starts
@@ -61,6 +81,14 @@ def take_build_settings(module_name):
             for key, value in settings.items():
                 os.environ.setdefault(key, value)
             return
+    for build in builds:
+        reason = left_out(module, build)
+        if reason:
+            raise SystemExit(
+                "%s: the build %s left it out at configure, as it %s; install what it"
+                " names, or configure again (cmake --fresh --preset NAME) with a python3"
+                " that has it first on PATH" % (module, os.path.relpath(build, CHECKOUT), reason)
+            )
     raise SystemExit(
         "%s: no build runs it yet; build one that does with"
         " cmake --workflow --preset %s, or name its folder in PRIMI_BUILD"

@@ -1,4 +1,5 @@
 #include "listing.hpp"
+#include "reply_cases.hpp"
 #include "sync_counter.hpp"
 
 #include <cstdint>
@@ -6,58 +7,46 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
 
-struct DialogueCase {
-    std::string reply;
-    std::string list;   // the lines between the header and the closing message
-    std::string header; // the limit as the header names it
-    std::string error;  // what standard error says, if anything
-};
-
-void PrintTo(const DialogueCase& c, std::ostream* os)
+// The whole dialogue for every reply of tests/cases/replies.txt whose list
+// is short enough to write.
+std::string expected_dialogue(const cases::Reply& c)
 {
-    *os << testing::PrintToString(c.reply);
+    return std::string(PRIMI_TEXT_PROMPT "\n" PRIMI_TEXT_HEADER_START) + std::to_string(c.limit) +
+           PRIMI_TEXT_HEADER_END "\n\n" + std::string(c.listed) + "\n" PRIMI_TEXT_CLOSING;
 }
 
-std::string expected_dialogue(const DialogueCase& c)
-{
-    return "Indica fino a quale numero devono essere trovati i primi:  \n"
-           "I numeri primi tra 1 e " +
-           c.header + " sono:\n\n" + c.list + "\nPremi un tasto per uscire del programma...";
-}
-
-class Dialogue : public testing::TestWithParam<DialogueCase> {};
+class Dialogue : public testing::TestWithParam<cases::Reply> {};
 
 TEST_P(Dialogue, WritesPromptHeaderListAndClosingMessage)
 {
-    const DialogueCase& c = GetParam();
-    std::istringstream in(c.reply);
+    const cases::Reply& c = GetParam();
+    std::istringstream in{std::string(c.reply)};
     std::ostringstream out;
     std::ostringstream errors;
     write_dialogue(in, out, errors);
     EXPECT_EQ(out.str(), expected_dialogue(c));
-    EXPECT_EQ(errors.str(), c.error);
+    EXPECT_EQ(errors.str(), c.error_message);
 }
 
-const DialogueCase dialogues[] = {
-    {"10\n", "1\n2\n3\n5\n7\n", "10", ""},
-    {"1\n", "1\n", "1", ""},
-    {"2\n", "1\n2\n", "2", ""},
-    {"0\n", "", "0", ""},
-    {"-5\n", "", "-5", ""},
-    {"-2147483648\n", "", "-2147483648", ""},
-    {"30\n", "1\n2\n3\n5\n7\n11\n13\n17\n19\n23\n29\n", "30", ""},
-    {"abc\n", "", "0", "primi: la risposta non contiene un numero intero; il limite vale 0\n"},
-    {"2147483648\n", "", "0",
-     "primi: il numero non sta tra -2147483648 e 2147483647; il limite vale 0\n"},
-    {"", "", "0", "primi: nessun numero in ingresso; il limite vale 0\n"},
-};
-INSTANTIATE_TEST_SUITE_P(Replies, Dialogue, testing::ValuesIn(dialogues));
+std::vector<cases::Reply> listable_replies()
+{
+    std::vector<cases::Reply> listable;
+    for (const cases::Reply& c : cases::replies) {
+        if (c.listable) {
+            listable.push_back(c);
+        }
+    }
+    return listable;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, Dialogue, testing::ValuesIn(listable_replies()));
 
 bool every_candidate(std::int32_t /*candidate*/)
 {

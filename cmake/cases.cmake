@@ -1,0 +1,147 @@
+# The test cases of tests/cases/, for the C and C++ that need them: the
+# target test_cases puts on the include path the headers written here at
+# configure time, so that the unit tests stay tables of GoogleTest and the
+# bench's yardstick writes the dialogue's texts. The Python tests read the
+# same files with tests/support/cases.py.
+#
+#   cases/dialogue_texts.h  each text of dialogue.txt as PRIMI_TEXT_NAME
+#   cases/reply_cases.hpp   cases::replies, the rows of replies.txt
+
+set(cases_source ${PROJECT_SOURCE_DIR}/tests/cases)
+set(cases_binary ${PROJECT_BINARY_DIR}/cases)
+# A C string, its escapes and all, then the rest of the line.
+set(c_string "\"([^\"\\\\]|\\\\.)*\"")
+
+# The lines of a case file that hold a case, each semicolon in them written
+# as @SEMICOLON@, so that a line stays one element of a list;
+# write_if_changed puts them back.
+function(read_case_lines file variable)
+  file(READ ${file} text)
+  string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  set(kept "")
+  foreach(line IN LISTS lines)
+    if(NOT line STREQUAL "" AND NOT line MATCHES "^#")
+      list(APPEND kept "${line}")
+    endif()
+  endforeach()
+  set(${variable} "${kept}" PARENT_SCOPE)
+endfunction()
+
+# Writes content to file only where it differs, so that what includes the
+# file is rebuilt only when a case changes.
+function(write_if_changed file content)
+  string(REPLACE "@SEMICOLON@" ";" content "${content}")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${cases_source}/dialogue.txt ${cases_source}/replies.txt)
+
+# dialogue.txt: NAME "TEXT".
+read_case_lines(${cases_source}/dialogue.txt lines)
+set(header "/* Written by cmake/cases.cmake from tests/cases/dialogue.txt. */\n")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([a-z_]+) +(${c_string})$")
+    message(FATAL_ERROR "tests/cases/dialogue.txt: not a NAME \"TEXT\" line: ${line}")
+  endif()
+  string(TOUPPER ${CMAKE_MATCH_1} name)
+  string(APPEND header "#define PRIMI_TEXT_${name} ${CMAKE_MATCH_2}\n")
+endforeach()
+write_if_changed(${cases_binary}/dialogue_texts.h "${header}")
+
+# replies.txt: "REPLY" LIMIT ERROR "UNREAD" LISTED.
+read_case_lines(${cases_source}/replies.txt lines)
+set(rows "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES
+     "^(${c_string}) +(-?[0-9]+) +([a-z_]+|-) +(${c_string}) +([-*]|[0-9 ]+)$")
+    message(FATAL_ERROR "tests/cases/replies.txt: not a case: ${line}")
+  endif()
+  set(reply "${CMAKE_MATCH_1}")
+  set(limit "${CMAKE_MATCH_3}")
+  set(error "${CMAKE_MATCH_4}")
+  set(unread "${CMAKE_MATCH_5}")
+  set(listed "${CMAKE_MATCH_7}")
+  if(error STREQUAL "-")
+    set(error none)
+    set(message "\"\"")
+  else()
+    string(TOUPPER ${error} message)
+    set(message "PRIMI_TEXT_${message} \"\\n\"")
+  endif()
+  set(listable true)
+  set(list "\"\"")
+  if(listed STREQUAL "*")
+    set(listable false)
+  elseif(NOT listed STREQUAL "-")
+    string(REGEX REPLACE " +" "\\\\n" list "${listed}")
+    set(list "\"${list}\\n\"")
+  endif()
+  string(APPEND rows "    {bytes(${reply}), std::int32_t(${limit}LL), LimitError::${error}, "
+    "${message}, bytes(${unread}), ${listable}, ${list}},\n")
+endforeach()
+write_if_changed(${cases_binary}/reply_cases.hpp "\
+// Written by cmake/cases.cmake from tests/cases/replies.txt.
+#pragma once
+
+#include \"dialogue_texts.h\"
+#include \"limit_reader.hpp\"
+
+#include <cstddef>
+#include <cstdint>
+#include <ostream>
+#include <string_view>
+
+namespace cases {
+
+struct Reply {
+    std::string_view reply;
+    std::int32_t limit;
+    LimitError error;
+    std::string_view error_message; // what standard error says, line end and all
+    std::string_view unread;        // what the read leaves of the reply
+    bool listable;                  // whether a test may run the dialogue
+    std::string_view listed;        // the lines of the list
+};
+
+// A C string's bytes, a NUL among them too.
+template <std::size_t size> constexpr std::string_view bytes(const char (&text)[size])
+{
+    return {text, size - 1};
+}
+
+inline constexpr Reply replies[] = {
+${rows}};
+
+// How a failing test names a case: its reply, as a C string. The signature
+// is GoogleTest's.
+// NOLINTNEXTLINE(readability-non-const-parameter)
+inline void PrintTo(const Reply& c, std::ostream* os)
+{
+    constexpr std::string_view digits = \"0123456789abcdef\";
+    *os << '\"';
+    for (const char byte : c.reply) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '\"' || byte == '\\\\') {
+            *os << '\\\\' << byte;
+        } else if (code < 0x20 || code >= 0x7f) {
+            *os << \"\\\\x\" << digits[code >> 4U] << digits[code & 0xfU];
+        } else {
+            *os << byte;
+        }
+    }
+    *os << '\"';
+}
+
+} // namespace cases
+")
+
+add_library(test_cases INTERFACE)
+target_include_directories(test_cases INTERFACE ${cases_binary})
