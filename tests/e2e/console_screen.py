@@ -1,15 +1,16 @@
 """What the tiers that read primi.exe's console as a screen share: the
 screen as text, waits that show the screen when they fail, the check that
 the key wait goes on once it has read the input records that
-console_records wrote into the console, and the end that console_shell
-reports."""
+console_records wrote into the console, the end that console_shell
+reports, and the tests that each of them runs (ConsoleTests)."""
 
 import os
 import re
 import unittest
 
-from support.dialogue import CLOSING, PROMPT, text_differs
+from support.dialogue import CLOSING, PROMPT, console_screen, text_differs
 from support.running import wait_until
+from keys import KEYS, pressing, presses_keys
 
 
 # What console_shell writes once primi.exe has ended.
@@ -107,3 +108,42 @@ class ConsoleScreenTest(unittest.TestCase):
             NEXT_LINE,
             "primi.exe left input for the shell; the screen: %r" % self.screen(),
         )
+
+
+class ConsoleTests:
+    """The tests that every tier of a console read as a screen runs, the
+    tmux pane and the pseudo-console alike. A tier gives start(reply),
+    which starts primi.exe and types the reply, and press(key), which sends
+    the bytes that a terminal sends for a key; CANNOT_PRESS names the keys
+    it cannot press, each with the reason."""
+
+    CANNOT_PRESS = {}
+
+    def start_until_the_closing_message(self, reply):
+        self.start(reply)
+        self.wait_for_the_closing_message()
+
+    def press_and_wait_for_the_end(self, key):
+        self.assert_still_waiting()
+        self.press(key)
+        self.wait_for_the_end()
+
+    def test_screen_of_the_reply_ten(self):
+        self.start_until_the_closing_message(b"10\r")
+        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
+        self.press_and_wait_for_the_end(b"x")
+
+    @presses_keys
+    def test_keys_that_end_the_wait(self):
+        for name, key, _ in KEYS:
+            with pressing(self, name):
+                if name in self.CANNOT_PRESS:
+                    self.skipTest(self.CANNOT_PRESS[name])
+                self.start_until_the_closing_message(b"1\r")
+                self.press_and_wait_for_the_end(key)
+
+    def test_keys_typed_ahead_do_not_end_the_wait(self):
+        # Typed with the reply, before the wait began, they are gone once it
+        # reads: a wait that read them would end before the records after.
+        self.start_until_the_closing_message(b"1\rxyz\r")
+        self.press_and_wait_for_the_end(b"x")

@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from support.dialogue import CLOSING, HEADER, console_screen
+from support.dialogue import CLOSING, HEADER
 from support.running import (
     TIMEOUT,
     program,
@@ -26,8 +26,8 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from console_screen import ConsoleScreenTest
-from keys import KEYS, load_tests, pressing, presses_keys  # noqa: F401 (load_tests)
+from console_screen import ConsoleScreenTest, ConsoleTests
+from keys import load_tests  # noqa: F401 (unittest's hook)
 from pastes import pastes
 
 try:
@@ -70,7 +70,9 @@ def end_the_host(host):
 
 
 @skip_unless(WINE and pyte, "needs wine and pyte (apt-get install wine python3-pyte)")
-class PseudoConsole(ConsoleScreenTest):
+class PseudoConsole(ConsoleTests, ConsoleScreenTest):
+    CANNOT_PRESS = {"ctrl_c": CTRL_C_ENDS_THE_CONSOLE}
+
     def setUp(self):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder)
@@ -133,26 +135,12 @@ class PseudoConsole(ConsoleScreenTest):
             lines.pop()
         return lines
 
-    def press_and_check_the_end(self, key):
-        self.assert_still_waiting()
+    def press(self, key):
         self.type(key)
-        self.wait_for_the_end()
+
+    def wait_for_the_end(self):
+        super().wait_for_the_end()
         self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
-
-    def test_screen_of_the_reply_ten(self):
-        self.start(b"10\r")
-        self.wait_for_the_closing_message()
-        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
-        self.press_and_check_the_end(b"x")
-
-    @presses_keys
-    def test_keys_that_end_the_wait(self):
-        for name, key, _ in KEYS:
-            with pressing(self, name):
-                if name == "ctrl_c":
-                    self.skipTest(CTRL_C_ENDS_THE_CONSOLE)
-                self.start(b"1\r")
-                self.press_and_check_the_end(key)
 
     def test_paste_as_vs_code_writes_it_leaves_nothing(self):
         # The console host turns each piece into records as it comes: the
@@ -167,11 +155,6 @@ class PseudoConsole(ConsoleScreenTest):
                     time.sleep(pause)
                     self.type(piece)
                 self.wait_for_the_end()
-                self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
-
-    def test_keys_typed_ahead_with_the_reply_do_not_end_the_wait(self):
-        self.start(b"1\rxyz\r")
-        self.press_and_check_the_end(b"x")
 
     def test_keys_typed_during_the_listing_do_not_end_the_wait(self):
         self.start(b"20000\r")
@@ -184,7 +167,7 @@ class PseudoConsole(ConsoleScreenTest):
         # Keys typed once the wait had begun would end it: the test would be
         # wrong, not the program.
         self.assertNotIn(CLOSING.decode(), self.text(), "the listing ended before the keys")
-        self.press_and_check_the_end(b"x")
+        self.press_and_wait_for_the_end(b"x")
 
     def test_modifier_keys_alone_do_not_end_the_wait(self):
         self.start(b"1\r")

@@ -7,13 +7,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import (
-    assert_output,
-    REPLIES,
-    console_screen,
-    error_output,
-    piped_output,
-)
+from support.dialogue import assert_output, REPLIES, error_output, piped_output
 from support.running import (
     TIMEOUT,
     program,
@@ -24,8 +18,8 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from console_screen import ConsoleScreenTest
-from keys import KEYS, load_tests, pressing, presses_keys  # noqa: F401 (load_tests)
+from console_screen import ConsoleScreenTest, ConsoleTests
+from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
 
@@ -88,7 +82,7 @@ TERMINAL_KEYS = {
 
 
 @skip_unless(WINE and shutil.which("tmux"), "needs wine and tmux (apt-get install wine tmux)")
-class Console(ConsoleScreenTest):
+class Console(ConsoleTests, ConsoleScreenTest):
     """Runs in wine's console, drawn in a tmux pane and read back as text.
 
     Beside primi.exe runs a program that, once the wait is ready, writes
@@ -151,9 +145,11 @@ class Console(ConsoleScreenTest):
         )
         self.session = None
 
-    def start(self, *reply_keys):
-        """Starts primi.exe in a new session, waits for its prompt, sends the
-        reply and waits for the closing message."""
+    CANNOT_PRESS = TERMINAL_KEYS
+
+    def start(self, reply):
+        """Starts primi.exe in a new session, waits for its prompt, types the
+        reply's bytes and waits for the closing message."""
         # The session of an earlier start in the same test, and its files.
         self.end_the_session()
         self.forget_the_last_start()
@@ -175,7 +171,7 @@ class Console(ConsoleScreenTest):
         # editing, and its Enter would reach the console as Ctrl+J.
         terminal = self.tmux("display-message", "-p", "-t", self.session, "#{pane_tty}").strip()
         self.wait_until("the pane's terminal leaving line input", lambda: in_raw_mode(terminal))
-        self.tmux("send-keys", "-t", self.session, *reply_keys)
+        self.press(reply)
         self.wait_for_the_closing_message()
 
     def pane_status(self):
@@ -196,35 +192,13 @@ class Console(ConsoleScreenTest):
         self.tmux("send-keys", "-t", self.session, "-l", text)
         self.tmux("send-keys", "-t", self.session, "Enter")
 
-    def press_and_wait_for_the_end(self, *key):
-        self.assert_still_waiting()
-        self.tmux("send-keys", "-t", self.session, *key)
-        self.wait_for_the_end()
-
-    def test_screen_of_the_reply_ten(self):
-        self.start("10", "Enter")
-        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
-        self.press_and_wait_for_the_end("x")
-
-    @presses_keys
-    def test_keys_that_end_the_wait(self):
-        for name, key, _ in KEYS:
-            with pressing(self, name):
-                if name in TERMINAL_KEYS:
-                    self.skipTest(TERMINAL_KEYS[name])
-                self.start("1", "Enter")
-                self.press_and_wait_for_the_end("-H", *("%02x" % byte for byte in key))
+    def press(self, key):
+        self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in key))
 
     def test_records_that_are_not_key_presses_do_not_end_the_wait(self):
-        self.start("1", "Enter")
+        self.start(b"1\r")
         self.assert_still_waiting()
-        self.press_and_wait_for_the_end("x")
-
-    def test_keys_typed_ahead_do_not_end_the_wait(self):
-        # Typed before the wait began, they are gone once it reads: a wait
-        # that read them would end before it read the records after them.
-        self.start("1", "Enter", "xyz", "Enter")
-        self.press_and_wait_for_the_end("x")
+        self.press_and_wait_for_the_end(b"x")
 
 
 if __name__ == "__main__":
