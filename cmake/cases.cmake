@@ -5,19 +5,24 @@
 # same files with tests/support/cases.py.
 #
 #   cases/dialogue_texts.h  each text of dialogue.txt as PRIMI_TEXT_NAME
-#   cases/reply_cases.hpp   cases::replies, the rows of replies.txt
+#   cases/cases.hpp         cases::replies, the rows of replies.txt;
+#                           cases::keys, those of keys.txt; and
+#                           cases::record_cases, those of records.txt that
+#                           the unit tests take
 
 set(cases_source ${PROJECT_SOURCE_DIR}/tests/cases)
 set(cases_binary ${PROJECT_BINARY_DIR}/cases)
 # A C string, its escapes and all, then the rest of the line.
 set(c_string "\"([^\"\\\\]|\\\\.)*\"")
 
-# The lines of a case file that hold a case, each semicolon in them written
-# as @SEMICOLON@, so that a line stays one element of a list;
-# write_if_changed puts them back.
+# The lines of a case file that hold a case, each semicolon and square
+# bracket in them written as @SEMICOLON@, @OPEN@ and @CLOSE@, so that a line
+# stays one element of a list; write_if_changed puts them back.
 function(read_case_lines file variable)
   file(READ ${file} text)
   string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REPLACE "[" "@OPEN@" text "${text}")
+  string(REPLACE "]" "@CLOSE@" text "${text}")
   string(REPLACE "\n" ";" lines "${text}")
   set(kept "")
   foreach(line IN LISTS lines)
@@ -32,6 +37,8 @@ endfunction()
 # file is rebuilt only when a case changes.
 function(write_if_changed file content)
   string(REPLACE "@SEMICOLON@" ";" content "${content}")
+  string(REPLACE "@OPEN@" "[" content "${content}")
+  string(REPLACE "@CLOSE@" "]" content "${content}")
   if(EXISTS ${file})
     file(READ ${file} old)
     if(old STREQUAL content)
@@ -42,7 +49,27 @@ function(write_if_changed file content)
 endfunction()
 
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${cases_source}/dialogue.txt ${cases_source}/replies.txt)
+  ${cases_source}/dialogue.txt ${cases_source}/replies.txt ${cases_source}/keys.txt
+  ${cases_source}/records.txt)
+# A record as keys.txt and records.txt write it: +VK/CHARACTER@STATE.
+set(record_form "([+-])([0-9a-f]+)(/[0-9a-f]+)?(@[0-9a-f]+)?")
+
+# The C++ of the record that the match of record_form describes.
+macro(record_from_match variable)
+  set(key_down true)
+  if(CMAKE_MATCH_1 STREQUAL "-")
+    set(key_down false)
+  endif()
+  set(character 0)
+  set(state 0)
+  if(CMAKE_MATCH_3)
+    string(SUBSTRING "${CMAKE_MATCH_3}" 1 -1 character)
+  endif()
+  if(CMAKE_MATCH_4)
+    string(SUBSTRING "${CMAKE_MATCH_4}" 1 -1 state)
+  endif()
+  set(${variable} "{${key_down}, 0x${CMAKE_MATCH_2}, 0x${character}, 0x${state}}")
+endmacro()
 
 # dialogue.txt: NAME "TEXT".
 read_case_lines(${cases_source}/dialogue.txt lines)
@@ -87,8 +114,65 @@ foreach(line IN LISTS lines)
   string(APPEND rows "    {bytes(${reply}), std::int32_t(${limit}LL), LimitError::${error}, "
     "${message}, bytes(${unread}), ${listable}, ${list}},\n")
 endforeach()
-write_if_changed(${cases_binary}/reply_cases.hpp "\
-// Written by cmake/cases.cmake from tests/cases/replies.txt.
+# keys.txt: NAME "BYTES" "XDOTOOL" RECORD KIND.
+read_case_lines(${cases_source}/keys.txt lines)
+set(keys "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([a-z0-9_]+) +(${c_string}) +${c_string} +${record_form} +([a-z]+)$")
+    message(FATAL_ERROR "tests/cases/keys.txt: not a key: ${line}")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(key_bytes "${CMAKE_MATCH_2}")
+  set(ends false)
+  if(CMAKE_MATCH_9 STREQUAL "key")
+    set(ends true)
+  endif()
+  # The record's groups, after the two strings' own.
+  set(CMAKE_MATCH_1 "${CMAKE_MATCH_5}")
+  set(CMAKE_MATCH_2 "${CMAKE_MATCH_6}")
+  set(CMAKE_MATCH_3 "${CMAKE_MATCH_7}")
+  set(CMAKE_MATCH_4 "${CMAKE_MATCH_8}")
+  record_from_match(press)
+  string(APPEND keys "    {\"${name}\", bytes(${key_bytes}), ${press}, ${ends}},\n")
+endforeach()
+
+# records.txt: NAME ends|waits CODE_PAGE WHERE RECORD..., those for unit.
+read_case_lines(${cases_source}/records.txt lines)
+set(records "")
+set(record_cases "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([a-z0-9_]+) +(ends|waits) +[0-9]+ +([a-z,]+) +(.*)$")
+    message(FATAL_ERROR "tests/cases/records.txt: not a case: ${line}")
+  endif()
+  set(name ${CMAKE_MATCH_1})
+  set(ends false)
+  if(CMAKE_MATCH_2 STREQUAL "ends")
+    set(ends true)
+  endif()
+  string(REPLACE "," ";" where "${CMAKE_MATCH_3}")
+  string(REGEX REPLACE " +" ";" tokens "${CMAKE_MATCH_4}")
+  if(NOT "unit" IN_LIST where)
+    continue()
+  endif()
+  set(first ${count})
+  foreach(token IN LISTS tokens)
+    if(token MATCHES "^~[0-9]+$")
+      continue()
+    elseif(NOT token MATCHES "^${record_form}$")
+      message(FATAL_ERROR "tests/cases/records.txt: ${name}: not a record for unit: ${token}")
+    endif()
+    record_from_match(record)
+    string(APPEND records "    ${record},\n")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  math(EXPR length "${count} - ${first}")
+  string(APPEND record_cases "    {\"${name}\", ${ends}, ${first}, ${length}},\n")
+endforeach()
+
+write_if_changed(${cases_binary}/cases.hpp "\
+// Written by cmake/cases.cmake from tests/cases/replies.txt, keys.txt and
+// records.txt.
 #pragma once
 
 #include \"dialogue_texts.h\"
@@ -101,6 +185,12 @@ write_if_changed(${cases_binary}/reply_cases.hpp "\
 
 namespace cases {
 
+// A C string's bytes, a NUL among them too.
+template <std::size_t size> constexpr std::string_view bytes(const char (&text)[size])
+{
+    return {text, size - 1};
+}
+
 struct Reply {
     std::string_view reply;
     std::int32_t limit;
@@ -110,12 +200,6 @@ struct Reply {
     bool listable;                  // whether a test may run the dialogue
     std::string_view listed;        // the lines of the list
 };
-
-// A C string's bytes, a NUL among them too.
-template <std::size_t size> constexpr std::string_view bytes(const char (&text)[size])
-{
-    return {text, size - 1};
-}
 
 inline constexpr Reply replies[] = {
 ${rows}};
@@ -139,6 +223,38 @@ inline void PrintTo(const Reply& c, std::ostream* os)
     }
     *os << '\"';
 }
+
+// One input record of the Windows console, a key's.
+struct Record {
+    bool key_down;
+    std::uint16_t virtual_key_code;
+    char16_t character;
+    std::uint32_t control_key_state;
+};
+
+struct Key {
+    std::string_view name;
+    std::string_view bytes; // what xterm sends for it
+    Record press;           // what Windows' console host writes for its press
+    bool ends_wait;
+};
+
+inline constexpr Key keys[] = {
+${keys}};
+
+inline constexpr Record case_records[] = {
+${records}};
+
+// Records case_records[first] and the count - 1 after it, in order.
+struct RecordCase {
+    std::string_view name;
+    bool ends_wait;
+    std::size_t first;
+    std::size_t count;
+};
+
+inline constexpr RecordCase record_cases[] = {
+${record_cases}};
 
 } // namespace cases
 ")

@@ -1,7 +1,9 @@
 """primi.exe's key wait given the records that Windows' own console host
 writes, and wine's does not: a paste, a character on the release of Alt, a
-dead key. host_records.cpp runs primi.exe in its console, writes each case's
-records in one call once the wait is ready, and says how the wait took them.
+dead key, the cases of tests/cases/records.txt marked host. host_records.cpp
+runs primi.exe in its console, writes each case's records in one call (or
+in the pieces that ~MS parts) once the wait is ready, and says how the
+wait took them.
 On Windows that is a console of its own, which the system's console host
 serves; under wine, which gives no console to a program started without a
 terminal, a pseudo-console of wine's."""
@@ -12,6 +14,7 @@ import subprocess
 import tempfile
 import unittest
 
+from support import cases
 from support.running import TIMEOUT, program, windows_path, wine
 from support.settings import take_build_settings
 
@@ -21,78 +24,35 @@ WINE = wine()
 HOST_RECORDS = os.environ["HOST_RECORDS"]
 PSEUDO_CONSOLE_HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
 
-# Virtual-key codes, and dwControlKeyState's bits, as the host writes them.
-VK_RETURN, VK_CONTROL, VK_MENU = 0x0D, 0x11, 0x12
-VK_OEM_1, VK_OEM_6, VK_OEM_7 = 0xBA, 0xDD, 0xDE  # è, the French ^ and à on their keyboards
-LEFT_ALT_PRESSED, LEFT_CTRL_PRESSED = 0x0002, 0x0008
-
-
-def key(sign, virtual_key_code, character, state):
-    record = "%s%x" % (sign, virtual_key_code)
-    if character:
-        record += "/%x" % ord(character)
-    if state:
-        record += "@%x" % state
-    return record
-
-
-def press(virtual_key_code, character="", state=0):
-    return key("+", virtual_key_code, character, state)
-
-
-def release(virtual_key_code, character="", state=0):
-    return key("-", virtual_key_code, character, state)
-
-
-def typed(virtual_key_code, character="", state=0):
-    return [press(virtual_key_code, character, state), release(virtual_key_code, character, state)]
+VK_RETURN = 0x0D
 
 
 def paste(text):
     """A paste as the host writes it: a press and a release a character,
-    with CR LF as one Enter. Letters and line ends only."""
+    with CR LF as one Enter. Letters, spaces and line ends only."""
     records = []
-    for character in text.replace("\r\n", "\r"):
-        records += typed(VK_RETURN if character == "\r" else ord(character.upper()), character)
+    for character in text.decode().replace("\r\n", "\r"):
+        code = VK_RETURN if character == "\r" else ord(character.upper())
+        records += ["+%x/%x" % (code, ord(character)), "-%x/%x" % (code, ord(character))]
     return records
 
 
-# The case, whether its records end the wait, and the code page to set.
+# The cases of tests/cases/records.txt that run here: each name, whether
+# its records end the wait, the code page to set, and the records as
+# host_records takes them.
 CASES = [
-    ("one letter", "ends", typed(ord("A"), "a"), 0),
-    ("a paste of abc", "ends", paste("abc"), 0),
-    ("a paste of two lines", "ends", paste("ver\r\nvol\r\n"), 0),
-    # As the host writes a paste that a terminal, VS Code's, writes in
-    # pieces a few milliseconds apart: the wait reads on until none comes.
     (
-        "a paste of three lines in pieces",
-        "ends",
-        paste("echo one\r") + ["~5"] + paste("echo two\r") + ["~5"] + paste("echo three\r"),
-        0,
-    ),
-    # A character that is not on the keyboard comes whole on Alt's release,
-    # with nothing else at code page 65001.
-    (
-        "Alt, then the euro sign on its release",
-        "ends",
-        [press(VK_MENU, state=LEFT_ALT_PRESSED), release(VK_MENU, "\u20ac")],
-        65001,
-    ),
-    ("Alt alone", "waits", [press(VK_MENU, state=LEFT_ALT_PRESSED), release(VK_MENU)], 0),
-    ("a dead key alone", "waits", typed(VK_OEM_6), 0),
-    ("a dead key, then ê", "ends", typed(VK_OEM_6) + typed(ord("E"), "\u00ea"), 0),
-    (
-        "Ctrl+;",
-        "ends",
-        [press(VK_CONTROL, state=LEFT_CTRL_PRESSED)]
-        + typed(VK_OEM_1, state=LEFT_CTRL_PRESSED)
-        + [release(VK_CONTROL)],
-        0,
-    ),
-    ("à", "ends", typed(VK_OEM_7, "\u00e0"), 0),
-    # The narrow form of the read would leave the rest of its bytes for the
-    # next program that reads so.
-    ("è at code page 65001", "ends", typed(VK_OEM_1, "\u00e8"), 65001),
+        name,
+        result,
+        int(code_page),
+        [
+            word
+            for record in records
+            for word in (paste(record) if isinstance(record, bytes) else [record])
+        ],
+    )
+    for name, result, code_page, where, *records in cases.rows("records.txt")
+    if "host" in where.split(",")
 ]
 
 
@@ -134,7 +94,7 @@ class HostRecords(unittest.TestCase):
         return dict(word.split("=", 1) for word in said.split())
 
     def test_records(self):
-        for name, expected, records, code_page in CASES:
+        for name, expected, code_page, records in CASES:
             with self.subTest(name, records=" ".join(records)):
                 facts = self.run_case(expected, records, code_page)
                 # Whatever ended it, nothing of the wait is left for the

@@ -1,5 +1,5 @@
+#include "cases.hpp"
 #include "limit_reader.hpp"
-#include "reply_cases.hpp"
 #include "sync_counter.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
+#include "cases.hpp"
 #include "listing.hpp"
-#include "reply_cases.hpp"
 #include "sync_counter.hpp"
 
 #include <cstdint>
