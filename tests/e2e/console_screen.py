@@ -1,7 +1,7 @@
 """What the tiers that read primi.exe's console as a screen share: the
 screen as text, waits that show the screen when they fail, the check that
-the key wait goes on once it has read the input records that
-console_records wrote into the console, the end that console_shell
+the key wait goes on once it has read the input records that the
+console's driver, as its shell, wrote into it, the end that the shell
 reports, and the tests that each of them runs (ConsoleTests)."""
 
 import os
@@ -13,16 +13,17 @@ from support.running import wait_until
 from keys import KEYS, pressing, presses_keys
 
 
-# What console_shell writes once primi.exe has ended.
+# What the shell (console_driver shell) writes once primi.exe has ended.
 ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and (\w+) after")
-# What console_shell writes once it has read the next line, which the test
+# What the shell writes once it has read the next line, which the test
 # types after primi.exe's end: what primi.exe left in the input comes first.
 SHELL_READ = re.compile(r"the shell read \[(.*)\]")
 NEXT_LINE = "end"
 
 
 class ConsoleScreenTest(unittest.TestCase):
-    # Set by each tier: the file that console_records makes.
+    # Set by each tier: the file that the shell makes once the wait has read
+    # the records it wrote.
     records_read = None
 
     def screen(self):
@@ -49,7 +50,7 @@ class ConsoleScreenTest(unittest.TestCase):
                 os.remove(made)
 
     def shell_failure(self):
-        """What console_shell said of a call of its own that failed, if one did."""
+        """What the shell said of a call of its own that failed, if one did."""
         try:
             with open(self.records_read + ".failed") as failure:
                 return failure.read().strip()
@@ -62,7 +63,7 @@ class ConsoleScreenTest(unittest.TestCase):
         prompt = PROMPT.decode().rstrip()
         failure = self.shell_failure()
         if failure:
-            self.fail("console_shell could not start primi.exe: " + failure)
+            self.fail("the console's shell could not start primi.exe: " + failure)
         first_line = (self.screen() or [""])[0]
         if not first_line.startswith(prompt) and not prompt.startswith(first_line):
             raise text_differs("another prompt arrived", prompt, first_line)

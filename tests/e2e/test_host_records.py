@@ -1,7 +1,7 @@
 """primi.exe's key wait given the records that Windows' own console host
 writes, and wine's does not: a paste, a character on the release of Alt, a
-dead key, the cases of tests/cases/records.txt marked host. host_records.cpp
-runs primi.exe in its console, writes each case's records in one call (or
+dead key, the cases of tests/cases/records.txt marked host. console_driver
+records runs primi.exe in its console, writes each case's records in one call (or
 in the pieces that ~MS parts) once the wait is ready, and says how the
 wait took them.
 On Windows that is a console of its own, which the system's console host
@@ -21,8 +21,7 @@ from support.settings import take_build_settings
 take_build_settings(__name__)
 
 WINE = wine()
-HOST_RECORDS = os.environ["HOST_RECORDS"]
-PSEUDO_CONSOLE_HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
+CONSOLE_DRIVER = os.environ["CONSOLE_DRIVER"]
 
 VK_RETURN = 0x0D
 
@@ -39,7 +38,7 @@ def paste(text):
 
 # The cases of tests/cases/records.txt that run here: each name, whether
 # its records end the wait, the code page to set, and the records as
-# host_records takes them.
+# the driver takes them.
 CASES = [
     (
         name,
@@ -58,20 +57,21 @@ CASES = [
 
 class HostRecords(unittest.TestCase):
     def run_case(self, expected, records, code_page):
-        """host_records' facts of one run, as a dictionary."""
+        """The driver's facts of one run, as a dictionary."""
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
         report = os.path.join(folder, "report")
         if WINE:
-            # Its paths as the Windows programs name them.
-            host, helper, report_path, primi = (
-                windows_path(path)
-                for path in (PSEUDO_CONSOLE_HOST, HOST_RECORDS, report, program())
+            # Its paths as the Windows programs name them; the driver hosts
+            # a pseudo-console, and in it writes the records.
+            driver, report_path, primi = (
+                windows_path(path) for path in (CONSOLE_DRIVER, report, program())
             )
-            command, console = [*WINE, host, helper, report_path], {}
+            command = [*WINE, CONSOLE_DRIVER, "pseudo-console", driver, "records", report_path]
+            console = {}
         else:
             primi = program()
-            command = [HOST_RECORDS, report]
+            command = [CONSOLE_DRIVER, "records", report]
             console = {"creationflags": subprocess.CREATE_NEW_CONSOLE}
         command += [str(TIMEOUT), primi, expected, str(code_page), *records]
         done = subprocess.run(
@@ -88,7 +88,7 @@ class HostRecords(unittest.TestCase):
                 said = file.read().strip()
         if done.returncode != 0 or not said:
             self.fail(
-                "host_records ended with status %d: %s %s"
+                "console_driver records ended with status %d: %s %s"
                 % (done.returncode, said, done.stderr.decode(errors="replace").strip())
             )
         return dict(word.split("=", 1) for word in said.split())

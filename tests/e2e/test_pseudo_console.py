@@ -3,12 +3,12 @@ and OpenSSH's server host console programs: each key goes in as the VT bytes
 a terminal sends for it, the console host turns them into input records,
 and the screen comes back as VT, drawn here by pyte.
 
-pseudo_console_host makes the pseudo-console and relays its input and
-output; console_shell runs in it as a shell would, starts primi.exe
-and console_records beside it, and once primi.exe has ended writes its
-status and the console input's mode before and after it. console_records
-makes a file once the wait has read the records it wrote after the mode
-became 0: from then on the wait is known to be reading."""
+console_driver, as a pseudo-console's host, makes the pseudo-console and
+relays its input and output; as a shell, in it, it starts primi.exe, and
+once primi.exe has ended writes its status and the console input's mode
+before and after it. Beside primi.exe it makes a file once the wait has
+read the records it wrote after the mode became 0: from then on the wait
+is known to be reading."""
 
 import os
 import shutil
@@ -38,15 +38,13 @@ except ImportError:
 take_build_settings(__name__)
 
 WINE = wine()
-HOST = os.environ.get("PSEUDO_CONSOLE_HOST", "")
-SHELL = os.environ.get("CONSOLE_SHELL", "")
-CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
+CONSOLE_DRIVER = os.environ.get("CONSOLE_DRIVER", "")
 
 # What a console writes to its host to ask for win32-input-mode, in which a
 # terminal sends every key press and release, modifiers alone too.
 WIN32_INPUT_MODE = b"\x1b[?9001h"
 # xterm's sequence for a window resized to 30 rows by 100 columns, which
-# pseudo_console_host takes as its own and answers on standard error.
+# the pseudo-console's host takes as its own and answers on standard error.
 RESIZE = b"\x1b[8;30;100t"
 NOT_IMPLEMENTED = "ResizePseudoConsole: 0x80004001"
 
@@ -78,8 +76,9 @@ class PseudoConsole(ConsoleTests, ConsoleScreenTest):
         self.addCleanup(shutil.rmtree, self.folder)
         self.records_read = os.path.join(self.folder, "records_read")
         self.errors = os.path.join(self.folder, "host_errors")
-        self.command = [*WINE, HOST, SHELL, windows_path(program())]
-        self.command += [windows_path(CONSOLE_RECORDS), windows_path(self.records_read)]
+        driver = windows_path(CONSOLE_DRIVER)
+        self.command = [*WINE, CONSOLE_DRIVER, "pseudo-console", driver, "shell"]
+        self.command += [windows_path(program()), windows_path(self.records_read)]
 
     def start(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and

@@ -24,11 +24,9 @@ from keys import load_tests  # noqa: F401 (unittest's hook)
 take_build_settings(__name__)
 
 WINE = wine()
-# Writes input records that are not key presses into primi.exe's console.
-CONSOLE_RECORDS = os.environ.get("CONSOLE_RECORDS", "")
-# Starts primi.exe and the records' program in the console, and says how
-# primi.exe ended.
-CONSOLE_SHELL = os.environ.get("CONSOLE_SHELL", "")
+# Drives the console: as its shell, it starts primi.exe, writes input records
+# that are not key presses into the console, and says how primi.exe ended.
+CONSOLE_DRIVER = os.environ.get("CONSOLE_DRIVER", "")
 
 
 def command(*args):
@@ -153,8 +151,8 @@ class Console(ConsoleTests, ConsoleScreenTest):
         # The session of an earlier start in the same test, and its files.
         self.end_the_session()
         self.forget_the_last_start()
-        shell = [*WINE, CONSOLE_SHELL, windows_path(program())]
-        shell += [windows_path(CONSOLE_RECORDS), windows_path(self.records_read)]
+        shell = [*WINE, CONSOLE_DRIVER, "shell", windows_path(program())]
+        shell += [windows_path(self.records_read)]
         Console.sessions += 1
         self.session = "primi%d" % Console.sessions
         self.tmux(
