@@ -195,27 +195,19 @@ def write_manifests(source_dir, zip_path, version, homepage):
             ],
             ManifestType="installer",
         ),
-        ".locale.en-US": dict(
-            common,
-            PackageLocale="en-US",
-            Publisher=publisher,
-            PackageName="primi",
-            PackageUrl=homepage,
-            License="MIT",
-            ShortDescription=summaries["en-US"],
-            ManifestType="defaultLocale",
-        ),
-        ".locale.it-IT": dict(
-            common,
-            PackageLocale="it-IT",
-            Publisher=publisher,
-            PackageName="primi",
-            PackageUrl=homepage,
-            License="MIT",
-            ShortDescription=summaries["it-IT"],
-            ManifestType="locale",
-        ),
     }
+    # English is the default locale, Italian another.
+    for locale, kind in (("en-US", "defaultLocale"), ("it-IT", "locale")):
+        manifests[".locale." + locale] = dict(
+            common,
+            PackageLocale=locale,
+            Publisher=publisher,
+            PackageName="primi",
+            PackageUrl=homepage,
+            License="MIT",
+            ShortDescription=summaries[locale],
+            ManifestType=kind,
+        )
     for suffix, fields in manifests.items():
         fields["ManifestVersion"] = "1.28.0"
         kind = fields["ManifestType"]

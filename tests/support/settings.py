@@ -84,10 +84,12 @@ def take_build_settings(module_name):
     for build in builds:
         reason = left_out(module, build)
         if reason:
+            inside = build.startswith(CHECKOUT + os.sep)
             raise SystemExit(
                 "%s: the build %s left it out at configure, as it %s; install what it"
                 " names, or configure again (cmake --fresh --preset NAME) with a python3"
-                " that has it first on PATH" % (module, os.path.relpath(build, CHECKOUT), reason)
+                " that has it first on PATH"
+                % (module, os.path.relpath(build, CHECKOUT) if inside else build, reason)
             )
     raise SystemExit(
         "%s: no build runs it yet; build one that does with"
