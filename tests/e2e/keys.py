@@ -1,15 +1,18 @@
 """The keys that the key-wait tests press, from tests/cases/keys.txt, one
 row each: a name, the bytes that xterm sends for the key into its
-pseudo-terminal, and the key as xdotool presses it on a real keyboard.
-Every tier takes its keys from here, so that a new row is tried everywhere.
+pseudo-terminal, the key as xdotool presses it on a real keyboard, and the
+record of its press in Windows' console. Every tier takes its keys from
+here, through the runner of driver.py, so that a new row is tried
+everywhere.
 
-KEY=NAME[,NAME...] in the environment keeps only those rows, of the three
-tables, in every tier: `KEY=f5 python3 -m unittest tests/e2e/test_windows.py`
-presses F5 alone. A name that is in no table fails the import, naming them.
-With KEY set, a module that imports load_tests from here runs only its
-tests marked @presses_keys, and each key that such a test has pressed, and
-how that went, is written on standard error."""
+KEY=NAME[,NAME...] in the environment keeps only those rows, in every tier:
+`KEY=f5 python3 -m unittest tests/e2e/test_windows.py` presses F5 alone. A
+name that is in no row fails the import, naming them. With KEY set, a
+module that imports load_tests from here runs only its tests marked
+@presses_keys, and each key that such a test has pressed, and how that
+went, is written on standard error."""
 
+import collections
 import contextlib
 import os
 import sys
@@ -17,46 +20,39 @@ import unittest
 
 from support import cases
 
+# A row: its name, the bytes that xterm sends, the key as xdotool presses
+# it, the record of its press as console_driver takes it, and its kind.
+Key = collections.namedtuple("Key", "name xterm_bytes xdotool record kind")
+
 _ROWS = [
-    (name, xterm_bytes, xdotool.decode(), kind)
-    for name, xterm_bytes, xdotool, _, kind in cases.rows("keys.txt")
+    Key(name, xterm_bytes, xdotool.decode(), record, kind)
+    for name, xterm_bytes, xdotool, record, kind in cases.rows("keys.txt")
 ]
-# The keys that end the wait, as (name, bytes, xdotool key).
-KEYS = [(name, xterm_bytes, xdotool) for name, xterm_bytes, xdotool, kind in _ROWS if kind == "key"]
-# The keys that must not end the wait, pressed alone, for which a terminal
-# sends nothing, as xdotool presses them: modifiers and lock keys, and the
-# keys that the system keeps for itself.
-MODIFIERS = [xdotool for _, _, xdotool, kind in _ROWS if kind == "modifier"]
-SYSTEM_KEYS = [xdotool for _, _, xdotool, kind in _ROWS if kind == "system"]
 
 
 def _selected():
-    """The tables as KEY selects them, by the rows' names, and whether it
+    """The keys as KEY selects them, by the rows' names, and whether it
     selects every key."""
     if "KEY" not in os.environ:
-        return KEYS, MODIFIERS, SYSTEM_KEYS, True
+        return _ROWS, True
     names = os.environ["KEY"].split(",")
-    known = [name for name, _, _, _ in _ROWS]
+    known = [key.name for key in _ROWS]
     unknown = [name for name in names if name not in known]
     if unknown:
         raise ImportError(
             "KEY names %s, which tests/cases/keys.txt has no row for; the keys are: %s"
             % (", ".join(unknown), ", ".join(known))
         )
-    chosen = [row for row in _ROWS if row[0] in names]
-    return (
-        [
-            (name, xterm_bytes, xdotool)
-            for name, xterm_bytes, xdotool, kind in chosen
-            if kind == "key"
-        ],
-        [xdotool for _, _, xdotool, kind in chosen if kind == "modifier"],
-        [xdotool for _, _, xdotool, kind in chosen if kind == "system"],
-        False,
-    )
+    return [key for key in _ROWS if key.name in names], False
 
 
-KEYS, MODIFIERS, SYSTEM_KEYS, EVERY_KEY = _selected()
+_CHOSEN, EVERY_KEY = _selected()
+# The keys that end the wait.
+KEYS = [key for key in _CHOSEN if key.kind == "key"]
+# The keys that must not end the wait, pressed alone, for which a terminal
+# sends nothing: modifiers and lock keys, and the keys that the system keeps
+# for itself.
+SILENT_KEYS = [key for key in _CHOSEN if key.kind != "key"]
 
 
 def presses_keys(test):

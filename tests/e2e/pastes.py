@@ -9,9 +9,11 @@ BRACKET_START, BRACKET_END = b"\x1b[200~", b"\x1b[201~"
 
 
 def paste_text(size, bracketed=False):
-    """size bytes of lines that a shell would run, the last ended too; in
-    the markers of a bracketed paste where asked."""
-    text = (b"echo pasted\r" * (size // 12 + 1))[: size - 1] + b"\r"
+    """size bytes of lines that a shell would run, of a length usual in a
+    pasted script, the last ended too; in the markers of a bracketed paste
+    where asked."""
+    line = b"echo this line came with a paste of a script\r"
+    text = (line * (size // len(line) + 1))[: size - 1] + b"\r"
     return BRACKET_START + text + BRACKET_END if bracketed else text
 
 
@@ -60,9 +62,9 @@ SIZES = (10, 120, 5000)
 
 
 def pastes():
-    """Every paste tried, as (name, writes)."""
+    """Every paste tried, as (name, writer, writes)."""
     return [
-        ("%d_bytes_%s%s" % (size, writer, "_bracketed" if bracketed else ""), write(data))
+        ("%d_bytes_%s%s" % (size, writer, "_bracketed" if bracketed else ""), writer, write(data))
         for size in SIZES
         for writer, write in WRITERS.items()
         for bracketed in (False, True)

@@ -1,9 +1,9 @@
 """primi.exe's key wait given the records that Windows' own console host
-writes, and wine's does not: a paste, a character on the release of Alt, a
-dead key, the cases of tests/cases/records.txt marked host. console_driver
-records runs primi.exe in its console, writes each case's records in one call (or
-in the pieces that ~MS parts) once the wait is ready, and says how the
-wait took them.
+writes, and wine's does not: each key's press as keys.txt gives it, and a
+paste, a character on the release of Alt, a dead key, the cases of
+tests/cases/records.txt marked host. console_driver records runs primi.exe
+in its console, writes each case's records in one call (or in the pieces
+that ~MS parts) once the wait is ready, and says how the wait took them.
 On Windows that is a console of its own, which the system's console host
 serves; under wine, which gives no console to a program started without a
 terminal, a pseudo-console of wine's."""
@@ -14,9 +14,10 @@ import subprocess
 import tempfile
 import unittest
 
-from support import cases
 from support.running import TIMEOUT, program, windows_path, wine
 from support.settings import take_build_settings
+from driver import DriverCases
+from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
 
@@ -36,27 +37,40 @@ def paste(text):
     return records
 
 
-# The cases of tests/cases/records.txt that run here: each name, whether
-# its records end the wait, the code page to set, and the records as
-# the driver takes them.
-CASES = [
-    (
-        name,
-        result,
-        int(code_page),
-        [
-            word
-            for record in records
-            for word in (paste(record) if isinstance(record, bytes) else [record])
-        ],
-    )
-    for name, result, code_page, where, *records in cases.rows("records.txt")
-    if "host" in where.split(",")
-]
+class HostRecords(DriverCases, unittest.TestCase):
+    """The host records' driver, which takes a whole case at once:
+    console_driver records starts primi.exe with the reply 1 on a pipe,
+    writes the records of the case's keys and records once the wait is
+    ready, and reports how the wait took them."""
 
+    CANNOT = {
+        "screen": "primi.exe writes to a null device here",
+        "typing ahead": "primi.exe reads its reply from a pipe here, so nothing is typed ahead",
+        "writes": "the console host makes records of a terminal's writes in the pseudo-console"
+        " tier; the records of a paste in pieces are records.txt's paste_in_pieces",
+    }
 
-class HostRecords(unittest.TestCase):
-    def run_case(self, expected, records, code_page):
+    def run_case(self, case):
+        code_page, records = 0, []
+        for method, argument in case.inputs:
+            if method == "press":
+                records.append(argument.record)
+            else:
+                code_page, written = argument
+                records += [
+                    word
+                    for record in written
+                    for word in (paste(record) if isinstance(record, bytes) else [record])
+                ]
+        facts = self.run_driver("ends" if case.ends else "waits", records, code_page)
+        # Whatever ended it, nothing of the wait is left for the next
+        # reader, and the mode is the one before it.
+        ended = {"status": "0", "mode_restored": "yes", "left": "0", "left_narrow": "0"}
+        if not case.ends:
+            ended["still_waiting"] = "yes"
+        self.assertEqual(facts, ended, " ".join(records))
+
+    def run_driver(self, expected, records, code_page):
         """The driver's facts of one run, as a dictionary."""
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
@@ -93,17 +107,6 @@ class HostRecords(unittest.TestCase):
             )
         return dict(word.split("=", 1) for word in said.split())
 
-    def test_records(self):
-        for name, expected, code_page, records in CASES:
-            with self.subTest(name, records=" ".join(records)):
-                facts = self.run_case(expected, records, code_page)
-                # Whatever ended it, nothing of the wait is left for the
-                # next reader, and the mode is the one before it.
-                ended = {"status": "0", "mode_restored": "yes", "left": "0", "left_narrow": "0"}
-                if expected == "waits":
-                    ended["still_waiting"] = "yes"
-                self.assertEqual(facts, ended)
-
     def test_ctrl_break(self):
         if WINE:
             self.skipTest(
@@ -111,7 +114,7 @@ class HostRecords(unittest.TestCase):
             )
         # The default action ends primi.exe with STATUS_CONTROL_C_EXIT, and
         # its handler has put the mode back first.
-        facts = self.run_case("break", [], 0)
+        facts = self.run_driver("break", [], 0)
         self.assertEqual(
             facts,
             {"status": "0xc000013a", "mode_restored": "yes", "left": "0", "left_narrow": "0"},

@@ -14,7 +14,6 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 from support.dialogue import CLOSING, HEADER
@@ -26,9 +25,9 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from console_screen import ConsoleScreenTest, ConsoleTests
+from console_screen import ConsoleScreenDriver
+from driver import ENDED_WELL, LETTER
 from keys import load_tests  # noqa: F401 (unittest's hook)
-from pastes import pastes
 
 try:
     import pyte
@@ -56,6 +55,10 @@ NO_WIN32_INPUT_MODE = (
     " so Shift, Ctrl, Alt or a lock key alone cannot reach a program through it"
 )
 NO_RESIZE = "wine does not implement ResizePseudoConsole"
+NO_RECORDS = (
+    "a pseudo-console's host makes the records of what its terminal writes; test_host_records"
+    " writes the records of Windows' own host"
+)
 
 
 def end_the_host(host):
@@ -68,8 +71,12 @@ def end_the_host(host):
 
 
 @skip_unless(WINE and pyte, "needs wine and pyte (apt-get install wine python3-pyte)")
-class PseudoConsole(ConsoleTests, ConsoleScreenTest):
-    CANNOT_PRESS = {"ctrl_c": CTRL_C_ENDS_THE_CONSOLE}
+class PseudoConsole(ConsoleScreenDriver, unittest.TestCase):
+    CANNOT = {
+        "ctrl_c": CTRL_C_ENDS_THE_CONSOLE,
+        "silent keys": NO_WIN32_INPUT_MODE,
+        "records": NO_RECORDS,
+    }
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
@@ -80,7 +87,7 @@ class PseudoConsole(ConsoleTests, ConsoleScreenTest):
         self.command = [*WINE, CONSOLE_DRIVER, "pseudo-console", driver, "shell"]
         self.command += [windows_path(program()), windows_path(self.records_read)]
 
-    def start(self, reply):
+    def launch(self, reply):
         """Starts primi.exe in a new pseudo-console, waits for its prompt and
         types the reply."""
         self.forget_the_last_start()
@@ -134,29 +141,13 @@ class PseudoConsole(ConsoleTests, ConsoleScreenTest):
             lines.pop()
         return lines
 
-    def press(self, key):
-        self.type(key)
-
-    def wait_for_the_end(self):
-        super().wait_for_the_end()
+    def end(self):
+        ended = super().end()
         self.assertEqual(self.host.wait(timeout=TIMEOUT), 0)
-
-    def test_paste_as_vs_code_writes_it_leaves_nothing(self):
-        # The console host turns each piece into records as it comes: the
-        # wait reads them all until the input is quiet.
-        for name, writes in pastes():
-            if "as_vs_code" not in name:
-                continue
-            with self.subTest(paste=name):
-                self.start(b"1\r")
-                self.assert_still_waiting()
-                for pause, piece in writes:
-                    time.sleep(pause)
-                    self.type(piece)
-                self.wait_for_the_end()
+        return ended
 
     def test_keys_typed_during_the_listing_do_not_end_the_wait(self):
-        self.start(b"20000\r")
+        self.launch(b"20000\r")
         # In what the console wrote, not on the screen, which the listing
         # may have scrolled on past the header by the time it is read.
         # Without the first half's last space, which the console may write
@@ -166,18 +157,24 @@ class PseudoConsole(ConsoleTests, ConsoleScreenTest):
         # Keys typed once the wait had begun would end it: the test would be
         # wrong, not the program.
         self.assertNotIn(CLOSING.decode(), self.text(), "the listing ended before the keys")
-        self.press_and_wait_for_the_end(b"x")
-
-    def test_modifier_keys_alone_do_not_end_the_wait(self):
-        self.start(b"1\r")
+        self.wait_for_the_closing_message()
         self.assert_still_waiting()
+        self.press(LETTER)
+        self.assertEqual(self.end(), ENDED_WELL)
+
+    def test_modifier_keys_alone_cannot_be_pressed(self):
+        # Why the runner's case of keys that send nothing is skipped here,
+        # checked: should wine ask for the mode, the case can run.
+        self.start(b"1\r")
         if WIN32_INPUT_MODE not in self.output:
             self.skipTest(NO_WIN32_INPUT_MODE)
-        self.fail("the console asks for win32-input-mode: press the modifier keys alone in it")
+        self.fail(
+            "the console asks for win32-input-mode: take silent keys out of CANNOT, and press"
+            " them as its records"
+        )
 
     def test_window_resized_during_the_wait(self):
         self.start(b"1\r")
-        self.assert_still_waiting()
         self.type(RESIZE)
         self.wait_until("the host's answer", lambda: os.path.getsize(self.errors) > 0)
         with open(self.errors) as errors:

@@ -15,10 +15,18 @@ import unittest
 import pexpect
 
 from support.dialogue import CLOSING, PROMPT, listing, text_differs
-from support.running import TIMEOUT, children_of, program, skip_for_want_of, wait_until
+from support.running import (
+    TIMEOUT,
+    bytes_unread,
+    children_of,
+    in_raw_mode,
+    program,
+    skip_for_want_of,
+    wait_until,
+)
 from support.settings import take_build_settings
-from keys import EVERY_KEY, KEYS, load_tests, pressing, presses_keys  # noqa: F401
-from pastes import held_key, pastes
+from driver import ENDED_WELL, LETTER, NEXT_LINE, DriverCases, Ended
+from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
 
@@ -62,13 +70,21 @@ def lines_in_user_history(home, text):
 
 
 def spawn(command, *args, preexec_fn=no_core_dumps, env=None):
-    return pexpect.spawn(
+    child = pexpect.spawn(
         command,
         list(args),
         timeout=TIMEOUT,
         env=env or {"PATH": os.environ["PATH"]},
         preexec_fn=preexec_fn,
     )
+    # pexpect sleeps 50 ms before each write, for programs that turn echo
+    # off only after their prompt, and 100 ms when it closes the terminal,
+    # for a program to end by itself. The tier waits for those states it
+    # can see instead (the mode, the end of the output), and the sleeps
+    # took most of its time.
+    child.delaybeforesend = None
+    child.ptyproc.delayafterclose = 0
+    return child
 
 
 def process_state(pid):
@@ -355,20 +371,27 @@ class Screen(unittest.TestCase):
         self.assertNotIn(CLOSING, child.before)
 
 
-class KeyWait(unittest.TestCase):
+class KeyWait(DriverCases, unittest.TestCase):
+    """The pseudo-terminal's driver: a shell runs primi, then reads one line
+    from the same terminal, so anything a key left behind shows up in that
+    line, and so does the key itself if the wait had ended before it."""
+
+    CANNOT = {
+        "screen": "the tier reads the terminal's bytes, not a screen:"
+        " test_reply_ten_with_its_echo checks them byte for byte",
+        "silent keys": "a terminal sends no bytes for them; the X11 tiers press them",
+        "records": "a pseudo-terminal carries bytes, not Windows' input records",
+    }
+
     def setUp(self):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder)
 
-    def run_shell_after(
-        self, send_key, preload="", reply=b"1\r", redirect="", after_wait=None, environment=None
-    ):
-        """Runs primi, then lets the shell read one line from the same
-        terminal, so anything the key left behind shows up in that line, and
-        so does the key itself if the wait had ended before it. Returns
-        primi's status and what the line got, once it has checked that the
-        key was not echoed and that the terminal's mode is back."""
-        child = spawn(
+    def start(self, reply, preload="", redirect="", environment=None):
+        """Starts primi under the shell, with a library preloaded, its input
+        redirected and the environment's settings where asked, types the
+        reply and returns once the key wait has begun."""
+        self.child = spawn(
             "sh",
             "-c",
             'LD_PRELOAD="$1" "$0" %s; echo "status $?"; IFS= read -r rest; echo "rest=[$rest]"'
@@ -377,32 +400,45 @@ class KeyWait(unittest.TestCase):
             preload,
             env=dict(environment or {}, PATH=os.environ["PATH"]),
         )
-        mode_before = termios.tcgetattr(child.child_fd)
-        expect_prompt(child)
-        child.send(reply)
-        expect_closing(child)
-        wait_for_raw_mode(child)
-        if after_wait:
-            after_wait(child_process_of(child.pid))
-        send_key(child)
+        self.mode_before = termios.tcgetattr(self.child.child_fd)
+        expect_prompt(self.child)
+        self.child.send(reply)
+        expect_closing(self.child)
+        wait_for_raw_mode(self.child)
+
+    def press(self, key):
+        send_key(self.child, key.xterm_bytes)
+
+    def write(self, writes):
+        write_pieces(self.child, writes)
+
+    def assert_still_waiting(self):
+        primi = child_process_of(self.child.pid)
+        wait_until("the wait reading all that was typed", lambda: bytes_unread(primi) == 0)
+        self.assertTrue(in_raw_mode(primi), "the wait ended without a key")
+
+    def end(self):
+        child = self.child
         expect_among(child, b"status ")
         self.assertEqual(
             child.before, b"", "the key, or what came after it, was echoed once the mode came back"
         )
-        self.assertEqual(termios.tcgetattr(child.child_fd), mode_before)
+        mode_restored = termios.tcgetattr(child.child_fd) == self.mode_before
         expect_among(child, b"\r\n")
         status = int(child.before)
-        child.send(b"end\r")
+        child.send(NEXT_LINE.encode() + b"\r")
         expect_among(child, b"rest=[")
         expect_among(child, b"]\r\n")
-        left_behind = child.before
+        next_line = child.before.decode(errors="replace")
         expect_end(child)
-        return status, left_behind
+        return Ended(status, mode_restored, next_line)
 
-    def assert_key_ends_the_wait_whole(self, send_key, **run):
-        status, left_behind = self.run_shell_after(send_key, **run)
-        self.assertEqual(status, 0)
-        self.assertEqual(left_behind, b"end")
+    def assert_ends_the_wait_whole(self, press, **start):
+        """Starts primi as start() does, calls press(child) once the wait
+        has begun, and checks the end."""
+        self.start(b"1\r" if "reply" not in start else start.pop("reply"), **start)
+        press(self.child)
+        self.assertEqual(self.end(), ENDED_WELL)
 
     # Keys whose bytes arrive in two pieces: an escape sequence, and UTF-8
     # characters whose first byte is at either end of the lead bytes of two,
@@ -417,37 +453,22 @@ class KeyWait(unittest.TestCase):
         (b"\xf4", b"\x8f\xbf\xbf"),
     ]
 
-    @presses_keys
-    def test_each_key_ends_the_wait_whole(self):
-        # Every key of the table; the keys in pieces, where poll() serves
-        # terminals and where it serves none; far more than one read takes,
-        # in one write, so that all of it is waiting when the first byte
-        # ends the wait; and a lone Esc where poll() serves no terminal.
-        cases = [(name, key, "") for name, key, _ in KEYS]
-        # Those beyond the table are left out where KEY selects keys.
-        if EVERY_KEY:
-            cases += [
-                (first + rest, (first, rest), preload)
-                for first, rest in self.KEYS_IN_PIECES
-                for preload in ("", POLL_LIKE_MACOS)
-            ]
-            cases += [("long_paste", b"echo pasted\r" * 150, "")]
-            cases += [("lone_escape", b"\x1b", POLL_LIKE_MACOS)]
+    def test_keys_in_pieces_and_long_input_end_the_wait_whole(self):
+        # The keys in pieces, where poll() serves terminals and where it
+        # serves none; far more than one read takes, in one write, so that
+        # all of it is waiting when the first byte ends the wait; and a lone
+        # Esc where poll() serves no terminal.
+        cases = [
+            (first + rest, (first, rest), preload)
+            for first, rest in self.KEYS_IN_PIECES
+            for preload in ("", POLL_LIKE_MACOS)
+        ]
+        cases += [(b"long_input", b"echo pasted\r" * 150, "")]
+        cases += [(b"lone_escape", b"\x1b", POLL_LIKE_MACOS)]
         for name, key, preload in cases:
-            with pressing(self, name, preload=preload):
-                self.assert_key_ends_the_wait_whole(
+            with self.subTest(key=name, preload=preload):
+                self.assert_ends_the_wait_whole(
                     lambda child, key=key: send_key(child, key), preload=preload
-                )
-
-    def test_paste_or_held_key_leaves_nothing_for_the_shell(self):
-        # The first byte ends the wait; whatever keeps coming after it, in
-        # one write or in the pieces and pauses of the terminals students
-        # use, bracketed or not, past the terminal's buffer, or a held key's
-        # repeats, is read until the input is quiet, and none of it is left.
-        for name, writes in pastes() + [("held_key", held_key())]:
-            with self.subTest(paste=name):
-                self.assert_key_ends_the_wait_whole(
-                    lambda child, writes=writes: write_pieces(child, writes)
                 )
 
     def test_enter_ends_the_wait_whatever_the_input_flags(self):
@@ -479,13 +500,7 @@ class KeyWait(unittest.TestCase):
     def test_standard_input_closed(self):
         # The terminal, opened for the wait, is then descriptor 0; with no
         # reply to read, the wait begins at once.
-        self.assert_key_ends_the_wait_whole(
-            lambda child: child.send(b"x"), reply=b"", redirect="<&-"
-        )
-
-    def test_input_pending_at_the_wait_does_not_end_it(self):
-        # The rest of the reply line and a whole line typed ahead.
-        self.assert_key_ends_the_wait_whole(lambda child: child.send(b"x"), reply=b"10 20\rxyz\r")
+        self.assert_ends_the_wait_whole(lambda child: child.send(b"x"), reply=b"", redirect="<&-")
 
     def test_ending_signal_during_the_wait_restores_the_mode(self):
         for sig in ENDING_SIGNALS:
@@ -522,12 +537,10 @@ class KeyWait(unittest.TestCase):
                     if waits_again:
                         wait_until("the wait waiting again", lambda: pselect_calls(log) == 2)
 
-                self.assert_key_ends_the_wait_whole(
-                    lambda child: child.send(b"x"),
-                    preload=FAILING_TERMINAL_CALLS,
-                    environment={"CALL_LOG": log},
-                    after_wait=send_signal,
-                )
+                self.start(b"1\r", preload=FAILING_TERMINAL_CALLS, environment={"CALL_LOG": log})
+                send_signal(child_process_of(self.child.pid))
+                self.press(LETTER)
+                self.assertEqual(self.end(), ENDED_WELL)
 
     def test_hang_up_ends_the_wait_when_sighup_is_ignored(self):
         # Started with SIGHUP ignored, as under nohup, the program must not

@@ -18,7 +18,7 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from console_screen import ConsoleScreenTest, ConsoleTests
+from console_screen import ConsoleScreenDriver
 from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -80,13 +80,15 @@ TERMINAL_KEYS = {
 
 
 @skip_unless(WINE and shutil.which("tmux"), "needs wine and tmux (apt-get install wine tmux)")
-class Console(ConsoleTests, ConsoleScreenTest):
+class Console(ConsoleScreenDriver, unittest.TestCase):
     """Runs in wine's console, drawn in a tmux pane and read back as text.
 
     Beside primi.exe runs a program that, once the wait is ready, writes
-    input records that are not key presses into the console, and makes a
-    file once the wait has read them all: then the wait is known to be
-    reading, and a key pressed from then on must end it."""
+    input records that are not key presses into the console (a focus
+    change, a mouse move, a window size, a menu command, a key's release),
+    and makes a file once the wait has read them all: then the wait is
+    known to be reading, and a key pressed from then on must end it. So
+    every case here also shows that those records do not end the wait."""
 
     @classmethod
     def setUpClass(cls):
@@ -143,11 +145,18 @@ class Console(ConsoleTests, ConsoleScreenTest):
         )
         self.session = None
 
-    CANNOT_PRESS = TERMINAL_KEYS
+    CANNOT = dict(
+        TERMINAL_KEYS,
+        **{
+            "silent keys": "a terminal sends no bytes for them; test_windows_keyboard presses them",
+            "records": "wine's console makes the records of what the pane's terminal writes;"
+            " test_host_records writes the records of Windows' own host",
+        },
+    )
 
-    def start(self, reply):
-        """Starts primi.exe in a new session, waits for its prompt, types the
-        reply's bytes and waits for the closing message."""
+    def launch(self, reply):
+        """Starts primi.exe in a new session, waits for its prompt and types
+        the reply's bytes."""
         # The session of an earlier start in the same test, and its files.
         self.end_the_session()
         self.forget_the_last_start()
@@ -169,8 +178,7 @@ class Console(ConsoleTests, ConsoleScreenTest):
         # editing, and its Enter would reach the console as Ctrl+J.
         terminal = self.tmux("display-message", "-p", "-t", self.session, "#{pane_tty}").strip()
         self.wait_until("the pane's terminal leaving line input", lambda: in_raw_mode(terminal))
-        self.press(reply)
-        self.wait_for_the_closing_message()
+        self.type(reply)
 
     def pane_status(self):
         """The status of the pane's program once it has ended, else None."""
@@ -190,13 +198,8 @@ class Console(ConsoleTests, ConsoleScreenTest):
         self.tmux("send-keys", "-t", self.session, "-l", text)
         self.tmux("send-keys", "-t", self.session, "Enter")
 
-    def press(self, key):
-        self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in key))
-
-    def test_records_that_are_not_key_presses_do_not_end_the_wait(self):
-        self.start(b"1\r")
-        self.assert_still_waiting()
-        self.press_and_wait_for_the_end(b"x")
+    def type(self, data):
+        self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in data))
 
 
 if __name__ == "__main__":

@@ -17,7 +17,8 @@ from support.running import (
     wine,
 )
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS, SYSTEM_KEYS, load_tests, pressing, presses_keys  # noqa: F401
+from driver import NEXT_LINE, DriverCases, Ended
+from keys import Key, load_tests  # noqa: F401 (unittest's hook)
 from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
 take_build_settings(__name__)
@@ -65,7 +66,20 @@ RECORD_READ = "read_console_input count 1"
 RECORD_WRITTEN = "write_console_input"
 
 
-class ConsoleWindow(KeyboardTest):
+class ConsoleWindow(DriverCases, KeyboardTest):
+    """wine's console window's driver: each start is the next run of the
+    console's batch file, which keeps what each run did in files, and
+    wine's console trace shows the wait's reads."""
+
+    CANNOT = {
+        "screen": "the window is read as pixels, in a screenshot when a case fails",
+        "typing ahead": "xdotool types a key at a time, so what follows the reply may come once"
+        " the wait has begun: test_keys_typed_ahead_during_the_shells_line types it earlier",
+        "writes": "xdotool presses keys, which wine turns into records a key at a time",
+        "records": "wine makes the records of the keys pressed; test_host_records writes the"
+        " records of Windows' own host",
+    }
+
     @classmethod
     def setUpClass(cls):
         # The server that made the tier's prefix, which has not seen this X
@@ -137,18 +151,41 @@ class ConsoleWindow(KeyboardTest):
             return starts[run]
         return None
 
-    def start_run(self, reply_typed=False):
+    def start_run(self, reply_typed=False, reply="1\n"):
         """Types the reply to the next run of primi.exe, unless it was typed
         ahead, and returns the run's number and where its wait begins in the
         trace, once it waits."""
         run = self.next_run()
         if not reply_typed:
-            self.display.type("1\n")
+            self.display.type(reply)
         return run, wait_until("the key wait", lambda: self.start_of_the_wait(run))
 
-    def assert_still_waiting(self, run, start, key_events):
+    def run_case(self, case):
+        if KeyboardTest.failed:
+            self.skipTest("an earlier case left primi.exe in an unknown state")
+        with self.screenshot_on_failure("wineconsole-%s" % case.name):
+            super().run_case(case)
+
+    def start(self, reply):
+        self.run, self.wait_start = self.start_run(reply=reply.decode().replace("\r", "\n"))
+        self.key_events = 0
+
+    def press(self, key):
+        self.display.press(key.xdotool)
+        # A press and a release for each key.
+        self.key_events += 2 * len(key.xdotool.split())
+
+    def keys_that_send_nothing(self):
+        return super().keys_that_send_nothing() + [
+            Key("scroll_lock", b"", "Scroll_Lock Scroll_Lock", "", "modifier")
+        ]
+
+    def assert_still_waiting(self, run=None, start=None, key_events=None):
         """The wait has read as many input records as key events were sent
         since it began, and goes on."""
+        run = self.run if run is None else run
+        start = self.wait_start if start is None else start
+        key_events = self.key_events if key_events is None else key_events
         wait_until(
             "primi.exe reading %d key events" % key_events,
             lambda: self.traced()[start:].count(RECORD_READ) >= key_events,
@@ -156,13 +193,18 @@ class ConsoleWindow(KeyboardTest):
         self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
         self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")
 
-    def check_the_end(self, run, type_ahead="", code_page=None):
-        """primi.exe ended with status 0 and the console's line input is back:
-        set /p gets the whole line. What comes after that line is typed in
-        the same burst, for the next run. With a code page, the driver
-        switches the console to it before the next run."""
-        self.assertEqual(self.read(run, "status"), "0")
-        typed = "end of the line\n" + type_ahead
+    def end(self):
+        status = int(self.read(self.run, "status"))
+        restored = OTHER_MODE_SET.search(self.traced()[self.wait_start :]) is not None
+        return Ended(status, restored, self.finish_run(self.run, NEXT_LINE))
+
+    def finish_run(self, run, line, type_ahead="", code_page=None):
+        """Types line for set /p, which the run's batch file reads after
+        primi.exe with the console's line input back, and returns what set
+        /p got. What comes after that line is typed in the same burst, for
+        the next run. With a code page, the batch file switches the console
+        to it before the next run."""
+        typed = line + "\n" + type_ahead
         before = len(self.traced())
         self.display.type(typed, delay_ms=1)
         # A press and a release for each key.
@@ -175,21 +217,19 @@ class ConsoleWindow(KeyboardTest):
                 switch.write(code_page + "\n")
         with open(self.file(run, "go"), "w"):
             pass
-        self.assertEqual(self.read(run, "rest"), "[end of the line]")
+        read = self.read(run, "rest")
         if code_page:
             self.assertIn(code_page, self.read(run, "chcp"), "chcp did not switch")
+        return read[1:-1] if read.startswith("[") and read.endswith("]") else read
 
-    @presses_keys
-    def test_keys_that_end_the_wait(self):
-        for name, _, key in KEYS:
-            if KeyboardTest.failed:
-                break
-            with pressing(self, name), self.screenshot_on_failure("wineconsole-%s" % name):
-                run, _ = self.start_run()
-                self.display.press(key)
-                self.check_the_end(run)
+    def check_the_end(self, run, type_ahead="", code_page=None):
+        """primi.exe ended with status 0 and the console's line input is
+        back: set /p gets the whole line."""
+        self.assertEqual(self.read(run, "status"), "0")
+        line = "end of the line"
+        self.assertEqual(self.finish_run(run, line, type_ahead, code_page), line)
 
-    def test_keys_typed_ahead_do_not_end_the_wait(self):
+    def test_keys_typed_ahead_during_the_shells_line(self):
         with self.screenshot_on_failure("wineconsole-typed-ahead"):
             run, _ = self.start_run()
             self.display.press("a")
@@ -253,19 +293,6 @@ class ConsoleWindow(KeyboardTest):
                     run, _ = self.start_run()
                     self.display.press(letter)
                     self.check_the_end(run)
-
-    @presses_keys
-    def test_modifiers_lock_and_system_keys_alone_do_not_end_the_wait(self):
-        with self.screenshot_on_failure("wineconsole-modifiers"):
-            run, start = self.start_run()
-            key_events = 0
-            for keys in MODIFIERS + ["Scroll_Lock Scroll_Lock"] + SYSTEM_KEYS:
-                self.display.press(keys)
-                # A press and a release for each key.
-                key_events += 2 * len(keys.split())
-                self.assert_still_waiting(run, start, key_events)
-            self.display.press("a")
-            self.check_the_end(run)
 
 
 if __name__ == "__main__":

@@ -5,14 +5,14 @@ each sends bytes of its own for the same key."""
 import fcntl
 import os
 import pwd
-import struct
 import subprocess
 import termios
 import unittest
 
-from support.running import parents, program, wait_until
+from support.running import bytes_unread, in_raw_mode, on_terminal_of, parents, program, wait_until
 from support.settings import take_build_settings
-from keys import KEYS, MODIFIERS, SYSTEM_KEYS, load_tests, pressing, presses_keys  # noqa: F401
+from driver import NEXT_LINE, DriverCases, Ended
+from keys import load_tests  # noqa: F401 (unittest's hook)
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
@@ -25,10 +25,10 @@ TERMINALS = {
 TERMINAL = os.environ["TERMINAL"]
 
 # Keys of the table for which a terminal sends nothing, so that they cannot
-# end the wait there: the test of keys that send nothing presses them too.
-SENDS_NOTHING = {
-    ("urxvt", "numpad_5"): "rxvt-unicode sends nothing for numpad 5 without Num Lock (KP_Begin)",
-    ("st", "menu"): "st sends nothing for the Menu key",
+# end the wait there: the case of keys that send nothing presses them too.
+SENDS_NOTHING_IN = {
+    "urxvt": {"numpad_5": "rxvt-unicode sends nothing for numpad 5 without Num Lock (KP_Begin)"},
+    "st": {"menu": "st sends nothing for the Menu key"},
 }
 
 # Runs primi again and again in the terminal, keeping for each run the
@@ -63,32 +63,8 @@ def programs_under(terminal_pid):
     return found
 
 
-def on_terminal_of(pid, ask, otherwise=None):
-    """What ask(fd) says of the terminal of a process, or otherwise once the
-    process has gone."""
-    try:
-        fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
-    except FileNotFoundError:
-        return otherwise
-    try:
-        return ask(fd)
-    finally:
-        os.close(fd)
-
-
-def in_raw_mode(pid):
-    """Whether the terminal of a process has left line input."""
-    return on_terminal_of(pid, lambda fd: not termios.tcgetattr(fd)[3] & termios.ICANON, False)
-
-
 def window_size(pid):
     return on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.TIOCGWINSZ, bytes(8)))
-
-
-def bytes_unread(pid):
-    """How many bytes wait on the terminal of a process for a read."""
-    count = on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))
-    return struct.unpack("i", count)[0] if count else 0
 
 
 def has_passwd_entry():
@@ -99,7 +75,19 @@ def has_passwd_entry():
     return True
 
 
-class RealTerminal(KeyboardTest):
+class RealTerminal(DriverCases, KeyboardTest):
+    """The X11 terminals' driver: each start is the next run of the
+    terminal's shell, which keeps what each run did in files."""
+
+    CANNOT = {
+        "screen": "the window is read as pixels, in a screenshot when a case fails",
+        "typing ahead": "xdotool types a key at a time: what follows the reply may reach the"
+        " terminal after the wait has begun",
+        "writes": "xdotool presses keys, and the terminal writes each; the pseudo-terminal tier"
+        " writes pastes as the terminals do",
+        "records": "a terminal carries bytes, not Windows' input records",
+    }
+
     @classmethod
     def setUpClass(cls):
         if TERMINAL == "st" and not has_passwd_entry():
@@ -121,64 +109,51 @@ class RealTerminal(KeyboardTest):
         cls.addClassCleanup(cls.terminal.kill)
         cls.window = cls.display.focus_window_of(cls.terminal, printed)
 
-    def start_run(self):
-        """Types the reply to the next run of primi, and returns the run's
-        number and primi's pid once its key wait has begun."""
-        run = self.next_run()
-        if run > 0:
-            self.read(run - 1, "rest")
-        self.display.type("1\n")
-        pid = wait_until("primi's start", lambda: programs_under(self.terminal.pid))[0]
-        wait_until("the key wait", lambda: in_raw_mode(pid))
-        return run, pid
+    SENDS_NOTHING = SENDS_NOTHING_IN.get(TERMINAL, {})
+    resizes = 0
 
-    def check_the_end(self, run):
-        """primi ended with status 0, left nothing for the shell and put the
-        terminal's mode back."""
-        self.assertEqual(self.read(run, "status"), "0")
-        self.display.type("end\n")
-        self.assertEqual(self.read(run, "rest"), "end", "the key left bytes for the shell")
-        self.assertEqual(self.read(run, "mode_after"), self.read(run, "mode_before"))
+    def run_case(self, case):
+        if KeyboardTest.failed:
+            self.skipTest("an earlier case left primi in an unknown state")
+        with self.screenshot_on_failure("%s-%s" % (TERMINAL, case.name)):
+            super().run_case(case)
 
-    @presses_keys
-    def test_keys_that_end_the_wait(self):
-        for name, _, key in KEYS:
-            if KeyboardTest.failed:
-                break
-            with pressing(self, name), self.screenshot_on_failure("%s-%s" % (TERMINAL, name)):
-                if (TERMINAL, name) in SENDS_NOTHING:
-                    self.skipTest(SENDS_NOTHING[TERMINAL, name])
-                run, _ = self.start_run()
-                self.display.press(key)
-                self.check_the_end(run)
+    def start(self, reply):
+        """Types the reply to the next run of primi, and returns once its
+        key wait has begun."""
+        self.run = self.next_run()
+        if self.run > 0:
+            self.read(self.run - 1, "rest")
+        self.display.type(reply.decode().replace("\r", "\n"))
+        self.pid = wait_until("primi's start", lambda: programs_under(self.terminal.pid))[0]
+        wait_until("the key wait", lambda: in_raw_mode(self.pid))
 
-    @presses_keys
-    def test_keys_that_send_nothing_do_not_end_the_wait(self):
-        """Modifiers and lock keys alone, the keys that the system keeps for
-        itself, and those of the table that this terminal sends nothing for:
-        should it send something for one, the wait ends, and the test says
-        that the key has to go back to the keys that end it."""
-        silent = [key for name, _, key in KEYS if (TERMINAL, name) in SENDS_NOTHING]
-        with self.screenshot_on_failure("%s-keys-that-send-nothing" % TERMINAL):
-            run, pid = self.start_run()
-            for key in MODIFIERS + SYSTEM_KEYS + silent:
-                self.display.press(key)
-            # The terminal takes X events in turn: once it has taken a new
-            # window size, whatever it sent for the keys is on the terminal.
-            # Then the wait has read it all, and goes on, or ends.
-            size = window_size(pid)
-            self.display.xdotool("windowsize", self.window, "700", "500")
-            wait_until("the terminal's new size", lambda: window_size(pid) != size)
-            wait_until(
-                "the wait reading all that the keys sent, or ending",
-                lambda: bytes_unread(pid) == 0 or os.path.exists(self.file(run, "status")),
-            )
-            self.assertFalse(
-                os.path.exists(self.file(run, "status")), "a key that sends nothing ended the wait"
-            )
-            self.assertTrue(in_raw_mode(pid), "a key that sends nothing ended the wait")
-            self.display.press("a")
-            self.check_the_end(run)
+    def press(self, key):
+        self.display.press(key.xdotool)
+
+    def assert_still_waiting(self):
+        # The terminal takes X events in turn: once it has taken a new
+        # window size, whatever it sent for the keys is on the terminal.
+        # Then the wait has read it all, and goes on, or ends.
+        size = window_size(self.pid)
+        RealTerminal.resizes += 1
+        width = ("640", "700")[RealTerminal.resizes % 2]
+        self.display.xdotool("windowsize", self.window, width, "500")
+        wait_until("the terminal's new size", lambda: window_size(self.pid) != size)
+        ended = self.file(self.run, "status")
+        wait_until(
+            "the wait reading all that the keys sent, or ending",
+            lambda: bytes_unread(self.pid) == 0 or os.path.exists(ended),
+        )
+        self.assertFalse(os.path.exists(ended), "a key that sends nothing ended the wait")
+        self.assertTrue(in_raw_mode(self.pid), "a key that sends nothing ended the wait")
+
+    def end(self):
+        status = int(self.read(self.run, "status"))
+        self.display.type(NEXT_LINE + "\n")
+        next_line = self.read(self.run, "rest")
+        restored = self.read(self.run, "mode_after") == self.read(self.run, "mode_before")
+        return Ended(status, restored, next_line)
 
 
 if __name__ == "__main__":

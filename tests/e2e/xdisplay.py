@@ -12,7 +12,7 @@ import tempfile
 import unittest
 
 from support.running import TIMEOUT, wait_until
-from keys import KEYS, MODIFIERS, SYSTEM_KEYS
+from keys import KEYS, SILENT_KEYS
 
 # xdotool's own names for the modifiers in a combination such as ctrl+c,
 # which X's keysyms call otherwise.
@@ -34,7 +34,7 @@ def keysyms_of(key):
 
 def pressed_keysyms():
     """Every keysym that the keyboard tiers press."""
-    keys = [key for _, _, key in KEYS] + MODIFIERS + SYSTEM_KEYS + ITALIAN_LETTERS
+    keys = [key.xdotool for key in KEYS + SILENT_KEYS] + ITALIAN_LETTERS
     return {keysym for key in keys for keysym in keysyms_of(key)}
 
 
@@ -45,7 +45,7 @@ def check_key_names():
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
     x11.XStringToKeysym.restype = ctypes.c_ulong
-    rows = [(name, key) for name, _, key in KEYS] + [(key, key) for key in MODIFIERS + SYSTEM_KEYS]
+    rows = [(key.name, key.xdotool) for key in KEYS + SILENT_KEYS]
     unknown = [
         "%s (%s)" % (name, keysym)
         for name, key in rows

@@ -3,6 +3,7 @@ time-out policy of the tests."""
 
 import functools
 import os
+import struct
 import subprocess
 import time
 import unittest
@@ -49,6 +50,35 @@ def parents():
 def children_of(parent):
     """The pids of the living processes whose parent is parent."""
     return sorted(pid for pid, its_parent in parents().items() if its_parent == parent)
+
+
+def on_terminal_of(pid, ask, otherwise=None):
+    """What ask(fd) says of the terminal that a process reads, or otherwise
+    once the process has gone. Linux's /proc only."""
+    try:
+        fd = os.open("/proc/%d/fd/0" % pid, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+    except FileNotFoundError:
+        return otherwise
+    try:
+        return ask(fd)
+    finally:
+        os.close(fd)
+
+
+def in_raw_mode(pid):
+    """Whether the terminal that a process reads has left line input."""
+    import termios  # not on Windows, where the rest of this module runs too
+
+    return on_terminal_of(pid, lambda fd: not termios.tcgetattr(fd)[3] & termios.ICANON, False)
+
+
+def bytes_unread(pid):
+    """How many bytes wait for a read on the terminal that a process reads."""
+    import fcntl
+    import termios
+
+    count = on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.FIONREAD, bytes(4)))
+    return struct.unpack("i", count)[0] if count else 0
 
 
 def wait_until(what, done, timeout=TIMEOUT):

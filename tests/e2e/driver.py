@@ -1,0 +1,176 @@
+"""One interface for every kind of console that the tiers run primi in, and
+one runner, DriverCases, that runs every case through each of them.
+
+A driver is a unittest.TestCase that mixes in DriverCases and gives:
+
+- start(reply): starts primi, types the reply's bytes, and returns once the
+  key wait is ready: the closing message shown and the wait reading.
+- press(key): presses a Key of tests/cases/keys.txt as its console takes
+  keys: the bytes that a terminal sends, the key on a real keyboard, or the
+  record of its press.
+- write(writes): writes a paste or a held key's repeats, as (pause, bytes)
+  pieces (pastes.py).
+- assert_still_waiting(): the wait has read all that was pressed or written
+  since it began, and goes on.
+- end(): waits for primi's end, types NEXT_LINE for the console's next
+  reader, and returns an Ended.
+- screen(): the screen's lines, where the driver can read them.
+
+A driver that can only take a whole case at once, as the host records' does,
+gives run_case(case) instead. CANNOT names what a driver cannot express, a
+case's name or one of its needs, with the reason: the runner skips those
+cases, saying it. A case that a driver could run but runs elsewhere is not
+left out here: a driver runs every case it can express."""
+
+import collections
+import time
+
+from support import cases
+from support.dialogue import console_screen
+from keys import KEYS, SILENT_KEYS, pressing, presses_keys
+from pastes import held_key, pastes
+
+# How primi ended: its status, whether the console's mode is the one from
+# before it, and the line that the console's next reader got, which the
+# driver types as NEXT_LINE once primi has ended: anything that primi left
+# in the input comes first.
+Ended = collections.namedtuple("Ended", "status mode_restored next_line")
+NEXT_LINE = "end"
+# How every case ends: status 0, the mode back, nothing left for the next reader.
+ENDED_WELL = Ended(0, True, NEXT_LINE)
+
+# A case: its name, the reply typed to the prompt, what is done once the
+# wait is ready, as (driver method, argument) pairs, whether that ends the
+# wait (else the wait must go on, and a letter then ends it), and what a
+# driver must be able to do for it, beyond pressing a key.
+Case = collections.namedtuple("Case", "name reply inputs ends needs")
+
+LETTER = next(key for key in KEYS if key.name == "letter")
+
+# Every need a case may have, as CANNOT names them.
+NEEDS = {
+    "screen": "the screen read as text",
+    "silent keys": "keys that a terminal sends nothing for, pressed alone",
+    "typing ahead": "keys typed with the reply, before the wait begins",
+    "writes": "writes of bytes in pieces, with pauses",
+    "records": "Windows' console input records written as they are",
+}
+
+
+def key_cases(keys):
+    return [Case(key.name, b"1\r", [("press", key)], True, ()) for key in keys]
+
+
+def silent_keys_case(keys):
+    return Case(
+        "keys_that_send_nothing", b"1\r", [("press", key) for key in keys], False, ("silent keys",)
+    )
+
+
+# The rest of the reply's line and a whole line typed ahead: the wait
+# that read them would end before the letter.
+TYPED_AHEAD = Case("typed_ahead", b"10 20\rxyz\r", [], False, ("typing ahead",))
+
+
+def paste_cases():
+    found = [
+        Case(name, b"1\r", [("write", writes)], True, ("writes", "writer " + writer))
+        for name, writer, writes in pastes()
+    ]
+    return found + [Case("held_key", b"1\r", [("write", held_key())], True, ("writes", "held key"))]
+
+
+def record_cases():
+    """tests/cases/records.txt's cases marked host: records that a console
+    host writes, as (code page, records), a string standing for those of a
+    paste of it."""
+    return [
+        Case(
+            name, b"1\r", [("write_records", (int(page), records))], result == "ends", ("records",)
+        )
+        for name, result, page, where, *records in cases.rows("records.txt")
+        if "host" in where.split(",")
+    ]
+
+
+class DriverCases:
+    """The runner: the tests that every driver runs, each over its cases."""
+
+    CANNOT = {}
+    # Keys of the table for which the driver's console sends nothing, by
+    # name, with the reason: they are pressed with the silent keys instead.
+    SENDS_NOTHING = {}
+
+    def cannot(self, case):
+        """Why the driver cannot run the case, or None."""
+        for what in (case.name, *case.needs):
+            if what in self.CANNOT:
+                return self.CANNOT[what]
+        return None
+
+    def run_case(self, case):
+        self.start(case.reply)
+        for method, argument in case.inputs:
+            getattr(self, method)(argument)
+        if not case.ends:
+            self.assert_still_waiting()
+            self.press(LETTER)
+        self.assertEqual(self.end(), ENDED_WELL)
+
+    def run_cases(self, each_case):
+        reasons = {self.cannot(case) for case in each_case}
+        if len(reasons) == 1 and None not in reasons:
+            self.skipTest(reasons.pop())
+        for case in each_case:
+            with self.subTest(case=case.name):
+                reason = self.cannot(case)
+                if reason:
+                    self.skipTest(reason)
+                self.run_case(case)
+
+    def keys_that_send_nothing(self):
+        """The keys pressed alone that must not end the wait."""
+        return SILENT_KEYS + [key for key in KEYS if key.name in self.SENDS_NOTHING]
+
+    @presses_keys
+    def test_keys_that_end_the_wait(self):
+        for case in key_cases(KEYS):
+            with pressing(self, case.name):
+                reason = self.SENDS_NOTHING.get(case.name) or self.cannot(case)
+                if reason:
+                    self.skipTest(reason)
+                self.run_case(case)
+
+    @presses_keys
+    def test_keys_that_send_nothing_do_not_end_the_wait(self):
+        self.run_cases([silent_keys_case(self.keys_that_send_nothing())])
+
+    def test_keys_typed_ahead_do_not_end_the_wait(self):
+        self.run_cases([TYPED_AHEAD])
+
+    def test_pastes_and_held_keys_leave_nothing(self):
+        # Whatever keeps coming after the first byte, in one write or in the
+        # pieces and pauses of the terminals students use, bracketed or
+        # not, past the terminal's buffer, or a held key's repeats, is read
+        # until the input is quiet, and none of it is left.
+        self.run_cases(paste_cases())
+
+    def test_records_as_a_console_host_writes_them(self):
+        self.run_cases(record_cases())
+
+    def test_screen_of_the_reply_ten(self):
+        case = Case("reply_ten", b"10\r", [("press", LETTER)], True, ("screen",))
+        reason = self.cannot(case)
+        if reason:
+            self.skipTest(reason)
+        self.start(case.reply)
+        self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
+        self.press(LETTER)
+        self.assertEqual(self.end(), ENDED_WELL)
+
+
+def write_pieces(write, writes):
+    """Writes each piece after its pause, with write(bytes)."""
+    for pause, piece in writes:
+        time.sleep(pause)
+        write(piece)
