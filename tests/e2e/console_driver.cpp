@@ -44,8 +44,9 @@
 // rest, as a host writes a paste that a terminal writes in pieces.
 // CODE_PAGE, where not 0, is set as the console's input and output code
 // page first. With "ends" the records must end the wait; with "waits" they
-// must not, and once the wait has read them all the letter a is pressed to
-// end it; with "break", the console sends primi.exe Ctrl+Break once it
+// must not, and once the wait has read them all it makes the file
+// REPORT.waiting, waits for the test's REPORT.go, and presses the letter a
+// to end it; with "break", the console sends primi.exe Ctrl+Break once it
 // waits. The file REPORT gets one line of what followed, as NAME=VALUE
 // words: still_waiting (whether primi.exe still waited once it had read the
 // records; for "waits" alone), status, mode_restored, and left and
@@ -205,6 +206,13 @@ int run(int argc, char** argv)
     if (argc < 2) {
         return 2;
     }
+    // Under wine the first program to need the desktop starts wine's
+    // desktop process, which inherits that program's inheritable handles.
+    // Were that the console host, it would hold the console's output open
+    // for as long as the desktop lasts, and the desktop lasts while this
+    // host waits for that output to end. Asked for here, before there is
+    // any handle to inherit, the desktop starts clean.
+    static_cast<void>(GetDesktopWindow());
     HANDLE console_input_read = nullptr;
     HANDLE console_input_write = nullptr;
     HANDLE console_output_read = nullptr;
@@ -613,6 +621,18 @@ int run(int argc, char** argv)
             read_them_all && !has_ended(primi.hProcess) && mode_of(input) == 0;
         facts += std::string("still_waiting=") + (still_waiting ? "yes " : "no ");
         if (still_waiting) {
+            // A wait that has ended reads on until the input is quiet, with
+            // the mode still 0, and would take the letter too: the test
+            // looks at what only a wait does, blocked in its read, and
+            // then says go.
+            const std::string waiting = std::string(report) + ".waiting";
+            const std::string go = std::string(report) + ".go";
+            if (!write_file(waiting.c_str(), "")) {
+                fail("cannot write " + waiting);
+            }
+            static_cast<void>(wait_until(bound, primi.hProcess, "the test's go", [&] {
+                return GetFileAttributesA(go.c_str()) != INVALID_FILE_ATTRIBUTES;
+            }));
             write_records(input, {parse_record("+41/61"), parse_record("-41/61")});
         }
     }

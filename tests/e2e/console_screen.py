@@ -4,7 +4,7 @@ that show the screen when they fail, the check that the key wait goes on
 once it has read the input records that console_driver, as its shell,
 wrote into it, and the end that the shell reports. Each tier gives
 launch(reply), which starts primi.exe and types the reply, type(bytes),
-type_line(text) and screen()."""
+type_line(text), screen() and trace(), the console host's trace."""
 
 import os
 import re
@@ -12,6 +12,7 @@ import re
 from support.dialogue import CLOSING, PROMPT, text_differs
 from support.running import wait_until
 from driver import NEXT_LINE, DriverCases, Ended, write_pieces
+from wine_console import blocked_in_a_read
 
 
 # What the shell (console_driver shell) writes once primi.exe has ended.
@@ -77,11 +78,19 @@ class ConsoleScreenDriver(DriverCases):
                 "the closing message did not come before the key wait", closing, last_line
             )
 
+    def trace(self):
+        """What wine's console host has traced so far (wine_console.py)."""
+        raise NotImplementedError
+
     def assert_still_waiting(self):
-        """The wait has read every input record written to it, and goes on."""
+        """The wait has read every input record written to it, and is
+        blocked in its read again: a wait that ended would read on until the
+        input is quiet, and take a key pressed then."""
         self.wait_until(
-            "primi.exe reading the records or ending",
-            lambda: os.path.exists(self.records_read) or ENDED.search(self.text()),
+            "primi.exe reading the records and waiting for more, or ending",
+            lambda: ENDED.search(self.text())
+            or os.path.exists(self.records_read)
+            and blocked_in_a_read(self.trace()),
         )
         self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 

@@ -14,10 +14,11 @@ import subprocess
 import tempfile
 import unittest
 
-from support.running import TIMEOUT, program, windows_path, wine
+from support.running import TIMEOUT, program, wait_until, windows_path, wine
 from support.settings import take_build_settings
 from driver import DriverCases
 from keys import load_tests  # noqa: F401 (unittest's hook)
+from wine_console import TRACE, blocked_in_a_read, ended
 
 take_build_settings(__name__)
 
@@ -35,6 +36,25 @@ def paste(text):
         code = VK_RETURN if character == "\r" else ord(character.upper())
         records += ["+%x/%x" % (code, ord(character)), "-%x/%x" % (code, ord(character))]
     return records
+
+
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as file:
+            return file.read().strip()
+    except FileNotFoundError:
+        return ""
+
+
+def said_by(errors):
+    """What wine and the driver said on standard error, but the trace."""
+    return " ".join(line for line in read(errors).splitlines() if ":trace:" not in line)
+
+
+def end(driver):
+    if driver.poll() is None:
+        driver.kill()
+    driver.wait(timeout=TIMEOUT)
 
 
 class HostRecords(DriverCases, unittest.TestCase):
@@ -77,35 +97,58 @@ class HostRecords(DriverCases, unittest.TestCase):
         report = os.path.join(folder, "report")
         if WINE:
             # Its paths as the Windows programs name them; the driver hosts
-            # a pseudo-console, and in it writes the records.
+            # a pseudo-console, and in it writes the records. The console
+            # host traces on the host's standard error.
             driver, report_path, primi = (
                 windows_path(path) for path in (CONSOLE_DRIVER, report, program())
             )
             command = [*WINE, CONSOLE_DRIVER, "pseudo-console", driver, "records", report_path]
-            console = {}
+            console = {"env": dict(os.environ, WINEDEBUG=TRACE)}
         else:
             primi = program()
             command = [CONSOLE_DRIVER, "records", report]
             console = {"creationflags": subprocess.CREATE_NEW_CONSOLE}
         command += [str(TIMEOUT), primi, expected, str(code_page), *records]
-        done = subprocess.run(
-            command,
-            stdin=subprocess.DEVNULL,
-            capture_output=True,
-            timeout=3 * TIMEOUT,
-            check=False,
-            **console,
-        )
-        said = ""
-        if os.path.exists(report):
-            with open(report, encoding="utf-8") as file:
-                said = file.read().strip()
-        if done.returncode != 0 or not said:
+        errors = os.path.join(folder, "errors")
+        with open(errors, "wb") as written:
+            driver = subprocess.Popen(
+                command,
+                stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL,
+                stderr=written,
+                **console
+            )
+        self.addCleanup(end, driver)
+        if expected == "waits":
+            self.let_go_once_it_waits(driver, report, errors)
+        status = driver.wait(timeout=3 * TIMEOUT)
+        said = read(report)
+        if status != 0 or not said:
             self.fail(
                 "console_driver records ended with status %d: %s %s"
-                % (done.returncode, said, done.stderr.decode(errors="replace").strip())
+                % (status, said, said_by(errors))
             )
         return dict(word.split("=", 1) for word in said.split())
+
+    def let_go_once_it_waits(self, driver, report, errors):
+        """Lets the driver press the letter once the wait, which it has seen
+        read every record and keep the mode, is blocked in its read again: a
+        wait that has ended reads on until the input is quiet, and would
+        take the letter too. Only wine's console host traces its reads; on
+        Windows itself the letter follows at once."""
+        wait_until(
+            "console_driver seeing the wait read every record, or ending",
+            lambda: os.path.exists(report + ".waiting") or driver.poll() is not None,
+        )
+        if WINE and driver.poll() is None:
+            wait_until(
+                "primi.exe blocked in its read again, or ending",
+                lambda: blocked_in_a_read(read(errors)) or ended(read(errors)),
+            )
+            if ended(read(errors)):
+                self.fail("the wait ended without a key")
+        with open(report + ".go", "w"):
+            pass
 
     def test_ctrl_break(self):
         if WINE:

@@ -28,6 +28,7 @@ from support.settings import take_build_settings
 from console_screen import ConsoleScreenDriver
 from driver import ENDED_WELL, LETTER
 from keys import load_tests  # noqa: F401 (unittest's hook)
+from wine_console import TRACE
 
 try:
     import pyte
@@ -45,7 +46,8 @@ WIN32_INPUT_MODE = b"\x1b[?9001h"
 # xterm's sequence for a window resized to 30 rows by 100 columns, which
 # the pseudo-console's host takes as its own and answers on standard error.
 RESIZE = b"\x1b[8;30;100t"
-NOT_IMPLEMENTED = "ResizePseudoConsole: 0x80004001"
+RESIZED = "ResizePseudoConsole: "
+NOT_IMPLEMENTED = RESIZED + "0x80004001"
 
 CTRL_C_ENDS_THE_CONSOLE = (
     "wine's console host ends the whole console on byte 3, so Ctrl+C cannot be pressed as a key"
@@ -92,8 +94,14 @@ class PseudoConsole(ConsoleScreenDriver, unittest.TestCase):
         types the reply."""
         self.forget_the_last_start()
         with open(self.errors, "wb") as errors:
+            # The console host that the pseudo-console starts traces on the
+            # host's standard error.
             self.host = subprocess.Popen(
-                self.command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors
+                self.command,
+                stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE,
+                stderr=errors,
+                env=dict(os.environ, WINEDEBUG=TRACE),
             )
         self.addCleanup(end_the_host, self.host)
         os.set_blocking(self.host.stdout.fileno(), False)
@@ -102,11 +110,11 @@ class PseudoConsole(ConsoleScreenDriver, unittest.TestCase):
         self.stream = pyte.ByteStream(self.terminal)
         self.wait_until("the prompt", lambda: self.prompt_shown() or self.host.poll() is not None)
         if not self.prompt_shown():
-            with open(self.errors, errors="replace") as errors:
-                said = errors.read().strip() or "nothing"
+            said = "\n".join(line for line in self.trace().splitlines() if ":trace:" not in line)
             self.fail(
                 "the pseudo-console's host ended with status %d before the prompt; wine and"
-                " the host said: %s; the screen: %r" % (self.host.returncode, said, self.screen())
+                " the host said: %s; the screen: %r"
+                % (self.host.returncode, said.strip() or "nothing", self.screen())
             )
         self.type(reply)
 
@@ -122,6 +130,10 @@ class PseudoConsole(ConsoleScreenDriver, unittest.TestCase):
 
     def type_line(self, text):
         self.type(text.encode() + b"\r")
+
+    def trace(self):
+        with open(self.errors, errors="replace") as errors:
+            return errors.read()
 
     def written(self):
         """All that the console has written so far, as VT."""
@@ -176,10 +188,9 @@ class PseudoConsole(ConsoleScreenDriver, unittest.TestCase):
     def test_window_resized_during_the_wait(self):
         self.start(b"1\r")
         self.type(RESIZE)
-        self.wait_until("the host's answer", lambda: os.path.getsize(self.errors) > 0)
-        with open(self.errors) as errors:
-            if NOT_IMPLEMENTED in errors.read():
-                self.skipTest(NO_RESIZE)
+        self.wait_until("the host's answer", lambda: RESIZED in self.trace())
+        if NOT_IMPLEMENTED in self.trace():
+            self.skipTest(NO_RESIZE)
         self.fail("ResizePseudoConsole works here: check that a resize leaves the wait going")
 
 

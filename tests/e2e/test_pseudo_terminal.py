@@ -20,6 +20,7 @@ from support.running import (
     bytes_unread,
     children_of,
     in_raw_mode,
+    in_the_key_wait,
     program,
     skip_for_want_of,
     wait_until,
@@ -413,8 +414,13 @@ class KeyWait(DriverCases, unittest.TestCase):
         write_pieces(self.child, writes)
 
     def assert_still_waiting(self):
+        # Not only raw: a wait that ended reads on until the input is quiet
+        # before it gives the mode back, and would take a key pressed then.
         primi = child_process_of(self.child.pid)
-        wait_until("the wait reading all that was typed", lambda: bytes_unread(primi) == 0)
+        wait_until(
+            "primi blocked in its wait with nothing left to read, or leaving raw mode",
+            lambda: not in_raw_mode(primi) or bytes_unread(primi) == 0 and in_the_key_wait(primi),
+        )
         self.assertTrue(in_raw_mode(primi), "the wait ended without a key")
 
     def end(self):

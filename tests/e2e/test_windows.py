@@ -20,6 +20,7 @@ from support.running import (
 from support.settings import take_build_settings
 from console_screen import ConsoleScreenDriver
 from keys import load_tests  # noqa: F401 (unittest's hook)
+from wine_console import TRACE
 
 take_build_settings(__name__)
 
@@ -164,9 +165,10 @@ class Console(ConsoleScreenDriver, unittest.TestCase):
         shell += [windows_path(self.records_read)]
         Console.sessions += 1
         self.session = "primi%d" % Console.sessions
-        self.tmux(
-            "new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, shlex.join(shell)
-        )
+        # wine's console host draws on the pane and traces on standard error.
+        self.traced = os.path.join(self.folder, "%s.trace" % self.session)
+        command = "WINEDEBUG=%s %s 2>%s" % (TRACE, shlex.join(shell), shlex.quote(self.traced))
+        self.tmux("new-session", "-d", "-x", "80", "-y", "24", "-s", self.session, command)
         self.wait_until("the prompt", lambda: self.prompt_shown() or self.pane_status())
         if not self.prompt_shown():
             self.fail(
@@ -197,6 +199,10 @@ class Console(ConsoleScreenDriver, unittest.TestCase):
         # -l: as letters, never as a key that tmux names so ("end" is End).
         self.tmux("send-keys", "-t", self.session, "-l", text)
         self.tmux("send-keys", "-t", self.session, "Enter")
+
+    def trace(self):
+        with open(self.traced, errors="replace") as trace:
+            return trace.read()
 
     def type(self, data):
         self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in data))

@@ -19,6 +19,15 @@ from support.running import (
 from support.settings import take_build_settings
 from driver import NEXT_LINE, DriverCases, Ended
 from keys import Key, load_tests  # noqa: F401 (unittest's hook)
+from wine_console import (
+    OTHER_MODE_SET,
+    RAW_MODE_SET,
+    READ_WAITING,
+    RECORD_READ,
+    RECORD_WRITTEN,
+    TRACE,
+    blocked_in_a_read,
+)
 from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
 take_build_settings(__name__)
@@ -56,15 +65,6 @@ set /a run+=1
 goto again
 """
 
-# wine's console traces, read to see when a wait has begun (raw mode set,
-# then a read that waits), how many input records it has read since, and
-# when it has ended (any other mode set).
-RAW_MODE_SET = re.compile(r"SetConsoleMode \(\w+,0\)")
-OTHER_MODE_SET = re.compile(r"SetConsoleMode \(\w+,(?!0\))")
-READ_WAITING = "pending read"
-RECORD_READ = "read_console_input count 1"
-RECORD_WRITTEN = "write_console_input"
-
 
 class ConsoleWindow(DriverCases, KeyboardTest):
     """wine's console window's driver: each start is the next run of the
@@ -90,7 +90,7 @@ class ConsoleWindow(DriverCases, KeyboardTest):
         with open(driver, "w", newline="\r\n") as batch:
             batch.write(DRIVER)
         cls.trace = os.path.join(cls.folder, "console.trace")
-        environment = dict(cls.display.environment, WINEDEBUG="-all,trace+console")
+        environment = dict(cls.display.environment, WINEDEBUG=TRACE)
         with open(cls.trace, "wb") as trace:
             cls.console = subprocess.Popen(
                 [
@@ -186,9 +186,18 @@ class ConsoleWindow(DriverCases, KeyboardTest):
         run = self.run if run is None else run
         start = self.wait_start if start is None else start
         key_events = self.key_events if key_events is None else key_events
+
+        # Blocked in its read again once it has read them all: a wait that
+        # ended would read on until the input is quiet, and take a key
+        # pressed then.
+        def settled():
+            traced = self.traced()[start:]
+            return OTHER_MODE_SET.search(traced) or (
+                traced.count(RECORD_READ) >= key_events and blocked_in_a_read(traced)
+            )
+
         wait_until(
-            "primi.exe reading %d key events" % key_events,
-            lambda: self.traced()[start:].count(RECORD_READ) >= key_events,
+            "primi.exe reading %d key events and waiting for more, or ending" % key_events, settled
         )
         self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
         self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")

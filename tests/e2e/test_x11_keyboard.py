@@ -9,7 +9,15 @@ import subprocess
 import termios
 import unittest
 
-from support.running import bytes_unread, in_raw_mode, on_terminal_of, parents, program, wait_until
+from support.running import (
+    bytes_unread,
+    in_raw_mode,
+    in_the_key_wait,
+    on_terminal_of,
+    parents,
+    program,
+    wait_until,
+)
 from support.settings import take_build_settings
 from driver import NEXT_LINE, DriverCases, Ended
 from keys import load_tests  # noqa: F401 (unittest's hook)
@@ -140,12 +148,14 @@ class RealTerminal(DriverCases, KeyboardTest):
         width = ("640", "700")[RealTerminal.resizes % 2]
         self.display.xdotool("windowsize", self.window, width, "500")
         wait_until("the terminal's new size", lambda: window_size(self.pid) != size)
-        ended = self.file(self.run, "status")
+        # Not only raw: a wait that ended reads on until the input is quiet
+        # before it gives the mode back, and would take a key pressed then.
         wait_until(
-            "the wait reading all that the keys sent, or ending",
-            lambda: bytes_unread(self.pid) == 0 or os.path.exists(ended),
+            "primi blocked in its wait with nothing left to read, or leaving raw mode",
+            lambda: not in_raw_mode(self.pid)
+            or bytes_unread(self.pid) == 0
+            and in_the_key_wait(self.pid),
         )
-        self.assertFalse(os.path.exists(ended), "a key that sends nothing ended the wait")
         self.assertTrue(in_raw_mode(self.pid), "a key that sends nothing ended the wait")
 
     def end(self):

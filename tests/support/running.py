@@ -81,6 +81,27 @@ def bytes_unread(pid):
     return struct.unpack("i", count)[0] if count else 0
 
 
+# pselect6's number on the machine that runs the tests, by uname -m: a
+# program under qemu's user emulation makes the host's calls.
+PSELECT6 = {"x86_64": 270, "aarch64": 72}
+
+
+def in_the_key_wait(pid):
+    """Whether a process is blocked in pselect() with no time-out, as primi's
+    key wait is, rather than reading on after a key until the input is
+    quiet, which it does in select() with a time-out, with the terminal
+    still raw: /proc/PID/syscall's number and fifth argument."""
+    machine = os.uname().machine
+    if machine not in PSELECT6:
+        raise AssertionError("pselect6's number on %s is not in PSELECT6" % machine)
+    try:
+        with open("/proc/%d/syscall" % pid) as syscall:
+            call = syscall.read().split()
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    return len(call) > 5 and call[0] == str(PSELECT6[machine]) and int(call[5], 16) == 0
+
+
 def wait_until(what, done, timeout=TIMEOUT):
     """Waits for done() to give something true, and returns that."""
     deadline = time.monotonic() + timeout
