@@ -27,7 +27,7 @@ import time
 
 from support import cases
 from support.dialogue import console_screen
-from keys import KEYS, SILENT_KEYS, pressing, presses_keys
+from keys import KEYS, NAMES, SILENT_KEYS, key_named, pressing, presses_keys
 from pastes import held_key, pastes
 
 # How primi ended: its status, whether the console's mode is the one from
@@ -45,7 +45,8 @@ ENDED_WELL = Ended(0, True, NEXT_LINE)
 # driver must be able to do for it, beyond pressing a key.
 Case = collections.namedtuple("Case", "name reply inputs ends needs")
 
-LETTER = next(key for key in KEYS if key.name == "letter")
+# The key that ends a case whose input must leave the wait waiting.
+LETTER = key_named("letter")
 
 # Every need a case may have, as CANNOT names them.
 NEEDS = {
@@ -74,10 +75,9 @@ TYPED_AHEAD = Case("typed_ahead", b"10 20\rxyz\r", [], False, ("typing ahead",))
 
 def paste_cases():
     found = [
-        Case(name, b"1\r", [("write", writes)], True, ("writes", "writer " + writer))
-        for name, writer, writes in pastes()
+        Case(name, b"1\r", [("write", writes)], True, ("writes",)) for name, writes in pastes()
     ]
-    return found + [Case("held_key", b"1\r", [("write", held_key())], True, ("writes", "held key"))]
+    return found + [Case("held_key", b"1\r", [("write", held_key())], True, ("writes",))]
 
 
 def record_cases():
@@ -103,6 +103,9 @@ class DriverCases:
 
     def cannot(self, case):
         """Why the driver cannot run the case, or None."""
+        unknown = set(self.CANNOT) - set(NEEDS) - set(NAMES)
+        if unknown:
+            raise AssertionError("CANNOT names what is neither a key nor a need: %s" % unknown)
         for what in (case.name, *case.needs):
             if what in self.CANNOT:
                 return self.CANNOT[what]

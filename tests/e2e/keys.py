@@ -46,6 +46,15 @@ def _selected():
     return [key for key in _ROWS if key.name in names], False
 
 
+# Every row's name, whatever KEY selects.
+NAMES = [key.name for key in _ROWS]
+
+
+def key_named(name):
+    """The row of that name, whatever KEY selects."""
+    return next(key for key in _ROWS if key.name == name)
+
+
 _CHOSEN, EVERY_KEY = _selected()
 # The keys that end the wait.
 KEYS = [key for key in _CHOSEN if key.kind == "key"]

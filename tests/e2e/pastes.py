@@ -62,9 +62,9 @@ SIZES = (10, 120, 5000)
 
 
 def pastes():
-    """Every paste tried, as (name, writer, writes)."""
+    """Every paste tried, as (name, writes)."""
     return [
-        ("%d_bytes_%s%s" % (size, writer, "_bracketed" if bracketed else ""), writer, write(data))
+        ("%d_bytes_%s%s" % (size, writer, "_bracketed" if bracketed else ""), write(data))
         for size in SIZES
         for writer, write in WRITERS.items()
         for bracketed in (False, True)

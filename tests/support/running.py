@@ -99,6 +99,12 @@ def in_the_key_wait(pid):
             call = syscall.read().split()
     except (FileNotFoundError, ProcessLookupError):
         return False
+    except PermissionError as error:
+        # As where kernel.yama.ptrace_scope is 2 or more.
+        reason = "this system does not let the tests read /proc/PID/syscall: %s" % error
+        if every_tier_required():
+            raise AssertionError("cannot run: " + reason) from error
+        raise unittest.SkipTest(reason) from error
     return len(call) > 5 and call[0] == str(PSELECT6[machine]) and int(call[5], 16) == 0
 
 
