@@ -439,10 +439,10 @@ class KeyWait(DriverCases, unittest.TestCase):
         expect_end(child)
         return Ended(status, mode_restored, next_line)
 
-    def assert_ends_the_wait_whole(self, press, **start):
+    def assert_ends_the_wait_whole(self, press, reply=b"1\r", **start):
         """Starts primi as start() does, calls press(child) once the wait
         has begun, and checks the end."""
-        self.start(b"1\r" if "reply" not in start else start.pop("reply"), **start)
+        self.start(reply, **start)
         press(self.child)
         self.assertEqual(self.end(), ENDED_WELL)
 

@@ -20,13 +20,13 @@ from support.settings import take_build_settings
 from driver import NEXT_LINE, DriverCases, Ended
 from keys import Key, load_tests  # noqa: F401 (unittest's hook)
 from wine_console import (
-    OTHER_MODE_SET,
     RAW_MODE_SET,
     READ_WAITING,
     RECORD_READ,
     RECORD_WRITTEN,
     TRACE,
     blocked_in_a_read,
+    ended,
 )
 from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
@@ -180,31 +180,29 @@ class ConsoleWindow(DriverCases, KeyboardTest):
             Key("scroll_lock", b"", "Scroll_Lock Scroll_Lock", "", "modifier")
         ]
 
-    def assert_still_waiting(self, run=None, start=None, key_events=None):
+    def assert_still_waiting(self):
         """The wait has read as many input records as key events were sent
         since it began, and goes on."""
-        run = self.run if run is None else run
-        start = self.wait_start if start is None else start
-        key_events = self.key_events if key_events is None else key_events
 
         # Blocked in its read again once it has read them all: a wait that
         # ended would read on until the input is quiet, and take a key
         # pressed then.
         def settled():
-            traced = self.traced()[start:]
-            return OTHER_MODE_SET.search(traced) or (
-                traced.count(RECORD_READ) >= key_events and blocked_in_a_read(traced)
+            traced = self.traced()[self.wait_start :]
+            return ended(traced) or (
+                traced.count(RECORD_READ) >= self.key_events and blocked_in_a_read(traced)
             )
 
         wait_until(
-            "primi.exe reading %d key events and waiting for more, or ending" % key_events, settled
+            "primi.exe reading %d key events and waiting for more, or ending" % self.key_events,
+            settled,
         )
-        self.assertIsNone(OTHER_MODE_SET.search(self.traced()[start:]), "the wait ended")
-        self.assertFalse(os.path.exists(self.file(run, "status")), "the wait ended")
+        self.assertFalse(ended(self.traced()[self.wait_start :]), "the wait ended")
+        self.assertFalse(os.path.exists(self.file(self.run, "status")), "the wait ended")
 
     def end(self):
         status = int(self.read(self.run, "status"))
-        restored = OTHER_MODE_SET.search(self.traced()[self.wait_start :]) is not None
+        restored = ended(self.traced()[self.wait_start :])
         return Ended(status, restored, self.finish_run(self.run, NEXT_LINE))
 
     def finish_run(self, run, line, type_ahead="", code_page=None):
@@ -246,7 +244,8 @@ class ConsoleWindow(DriverCases, KeyboardTest):
             # still reads, reach the console long before primi.exe starts.
             before = len(self.traced())
             self.check_the_end(run, type_ahead="1\nxyz\n")
-            run, start = self.start_run(reply_typed=True)
+            self.run, self.wait_start = run, start = self.start_run(reply_typed=True)
+            self.key_events = 0
             # A press and a release for each key.
             self.assertGreaterEqual(
                 self.traced()[before:start].count(RECORD_WRITTEN),
@@ -261,7 +260,7 @@ class ConsoleWindow(DriverCases, KeyboardTest):
                 traced[start : traced.index(READ_WAITING, start)],
                 "the wait read keys typed ahead",
             )
-            self.assert_still_waiting(run, start, 0)
+            self.assert_still_waiting()
             self.display.press("a")
             self.check_the_end(run)
 
