@@ -122,7 +122,6 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "tests/cases/keys.txt: not a key: ${line}")
   endif()
   set(name ${CMAKE_MATCH_1})
-  set(key_bytes "${CMAKE_MATCH_2}")
   set(ends false)
   if(CMAKE_MATCH_9 STREQUAL "key")
     set(ends true)
@@ -133,7 +132,7 @@ foreach(line IN LISTS lines)
   set(CMAKE_MATCH_3 "${CMAKE_MATCH_7}")
   set(CMAKE_MATCH_4 "${CMAKE_MATCH_8}")
   record_from_match(press)
-  string(APPEND keys "    {\"${name}\", bytes(${key_bytes}), ${press}, ${ends}},\n")
+  string(APPEND keys "    {\"${name}\", ${press}, ${ends}},\n")
 endforeach()
 
 # records.txt: NAME ends|waits CODE_PAGE WHERE RECORD..., those for unit.
@@ -234,8 +233,7 @@ struct Record {
 
 struct Key {
     std::string_view name;
-    std::string_view bytes; // what xterm sends for it
-    Record press;           // what Windows' console host writes for its press
+    Record press; // what Windows' console host writes for its press
     bool ends_wait;
 };
 

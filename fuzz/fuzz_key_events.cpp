@@ -1,16 +1,14 @@
-// Feeds arbitrary key records to the Windows key-event decision and arbitrary
-// bytes to the POSIX key completion: neither may crash, a press with a
-// character always ends the wait, and of the releases only Alt's with a
-// character does. A record is two bytes of the virtual-key code, two of
-// the character, each low byte first, and the low byte of the control key
-// state.
+// Feeds arbitrary key records to the Windows key-event decision: it may not
+// crash, a press with a character always ends the wait, and of the releases
+// only Alt's with a character does. A record is two bytes of the
+// virtual-key code, two of the character, each low byte first, and the low
+// byte of the control key state.
 
 #include "key_events.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -28,6 +26,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
-    static_cast<void>(key_bytes_incomplete({reinterpret_cast<const char*>(data), size}));
     return 0;
 }

@@ -1,5 +1,4 @@
 #include "console.hpp"
-#include "key_events.hpp"
 
 #include <array>
 #include <cerrno>
@@ -54,10 +53,6 @@ constexpr std::array caught_signals{
 // The previous action of each caught signal, by signal number.
 using SignalActions = std::array<struct sigaction, NSIG>;
 
-// How long the rest of a key that the terminal sends as several bytes may
-// take to arrive after its first byte.
-constexpr suseconds_t rest_of_key_timeout_us = 100'000;
-
 template <typename Act> void for_each_caught_signal(Act act)
 {
     for (const int signal_number : caught_signals) {
@@ -76,9 +71,10 @@ template <typename Act> void for_each_caught_signal(Act act)
 void restore_saved_mode()
 {
     // Only the foreground may set the terminal's mode: in the background the
-    // mode is the shell's.
+    // mode is the shell's. TCSANOW: what is still unread came after the
+    // input had been quiet, so it is the person's next typing, for the shell.
     if (tcgetpgrp(terminal_fd) == getpgrp()) {
-        tcsetattr(terminal_fd, TCSAFLUSH, &saved_mode);
+        tcsetattr(terminal_fd, TCSANOW, &saved_mode);
     }
 }
 
@@ -143,6 +139,29 @@ void release_signals(const SignalActions& previous)
     sigaction(SIGCONT, &previous[static_cast<std::size_t>(SIGCONT)], nullptr);
 }
 
+// Sets the terminal's mode; how_to_drop is TCSANOW or TCSAFLUSH. In the
+// background the call stops the program by SIGTTOU until it is in the
+// foreground again, and then fails with EINTR.
+bool set_mode(const termios& mode, int how_to_drop)
+{
+    int result = 0;
+    do {
+        raw_mode_lost = 0;
+        result = tcsetattr(terminal_fd, how_to_drop, &mode);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+// The mode in which the wait reads and drops what is still arriving as it
+// begins: the saved one but for echo, so that none of it shows. Line input
+// stays on, so that the terminal leaves it only once the wait is ready.
+bool enter_quiet_mode()
+{
+    termios quiet = saved_mode;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    return set_mode(quiet, TCSANOW);
+}
+
 bool enter_raw_mode()
 {
     termios raw = saved_mode;
@@ -157,20 +176,17 @@ bool enter_raw_mode()
     // A read blocks until one byte has come, however long that takes.
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    // TCSAFLUSH discards what was typed ahead, or typed at the shell while
-    // the program was stopped, so only a key pressed during the wait ends it.
-    // In the background the call stops the program by SIGTTOU until it is
-    // in the foreground again, and then fails with EINTR.
-    int result = 0;
-    do {
-        raw_mode_lost = 0;
-        result = tcsetattr(terminal_fd, TCSAFLUSH, &raw);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    // TCSAFLUSH drops what line input still holds of a line not ended (a
+    // paste's last line, a bracketed paste's end marker, keys typed during
+    // the listing), and what was typed at the shell while the program was
+    // stopped, so only a key pressed during the wait ends it.
+    return set_mode(raw, TCSAFLUSH);
 }
 
 // Reads the first bytes of a key, in raw mode however often the program is
 // stopped and continued meanwhile. Returns the count that read() returns.
+// The rest of a key that the terminal sends as several bytes comes with
+// them or within the quiet time, and discard_input_until_quiet() takes it.
 //
 // A stop and continue could otherwise fall between taking raw mode again and
 // starting to wait, and the wait would then read in the shell's mode. So the
@@ -178,7 +194,7 @@ bool enter_raw_mode()
 // waits for the key: each of them then breaks off that wait, which takes raw
 // mode again first. Taking it lets them through too: from the background,
 // the program must stop by SIGTTOU, not change the shell's mode.
-ssize_t read_start_of_key(char* bytes, std::size_t capacity)
+ssize_t read_start_of_key()
 {
     sigset_t job_control;
     sigemptyset(&job_control);
@@ -207,7 +223,8 @@ ssize_t read_start_of_key(char* bytes, std::size_t capacity)
             continue;
         }
         if (ready > 0) {
-            count = read(terminal_fd, bytes, capacity);
+            std::array<char, 32> bytes{};
+            count = read(terminal_fd, bytes.data(), bytes.size());
         }
         break;
     }
@@ -225,31 +242,12 @@ bool more_bytes_arrive_within(suseconds_t timeout_us)
     return select(terminal_fd + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
-// Says whether a key was read: a failed read, or a terminal gone, is none.
-bool read_one_key()
-{
-    std::array<char, 32> key{};
-    ssize_t count = read_start_of_key(key.data(), key.size());
-    if (count <= 0) {
-        return false;
-    }
-    auto length = static_cast<std::size_t>(count);
-    while (length < key.size() && key_bytes_incomplete({key.data(), length}) &&
-           more_bytes_arrive_within(rest_of_key_timeout_us)) {
-        count = read(terminal_fd, key.data() + length, key.size() - length);
-        if (count <= 0) {
-            return false;
-        }
-        length += static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
-// Reads and drops what keeps coming after the key: a paste that the
-// terminal writes in pieces, or one larger than the terminal's buffer,
-// whose writer goes on only as the buffer empties, and a held key's
-// repeats. Restoring the mode with TCSAFLUSH drops only what has come by
-// then. A signal ends it, as it ends the wait.
+// Reads and drops what keeps coming: as the wait begins, the rest of the
+// reply's line and of a paste into the prompt; after the key, the rest of
+// the key's bytes, of a paste, or a held key's repeats. A terminal writes a
+// paste in pieces, and one larger than its buffer only as the buffer
+// empties, so no flush of what has come so far could stand in for this. A
+// signal, or a terminal gone, ends it.
 void discard_input_until_quiet()
 {
     std::array<char, 4096> bytes{};
@@ -280,11 +278,15 @@ void wait_for_key()
     if (tcgetattr(terminal_fd, &saved_mode) == 0) {
         SignalActions previous{};
         catch_signals(previous);
-        if (enter_raw_mode() && read_one_key()) {
+        // The wait is ready, and shows it by raw mode, only once the input
+        // has been quiet: a person cannot read the closing message and
+        // press a key within the quiet time, so none of their keys is lost.
+        if (enter_quiet_mode()) {
             discard_input_until_quiet();
+            if (enter_raw_mode() && read_start_of_key() > 0) {
+                discard_input_until_quiet();
+            }
         }
-        // TCSAFLUSH again: whatever came after the key and the quiet is not
-        // left for the shell either.
         restore_saved_mode();
         release_signals(previous);
     }

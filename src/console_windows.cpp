@@ -45,11 +45,13 @@ bool read_one_key()
     }
 }
 
-// Reads and drops the records that keep coming after the key: its
-// release, and the rest of a paste, which the console host writes as a
-// press and a release a character, piece by piece as a terminal such as
-// VS Code's writes it into a pseudo-console. The console's input is
-// signalled while it holds records.
+// Reads and drops the records that keep coming: as the wait begins, those
+// of keys typed ahead and of a paste into the prompt; after the key, its
+// release and the rest of a paste. The console host writes a paste as a
+// press and a release a character, piece by piece as a terminal such as VS
+// Code's writes it into a pseudo-console, so no flush of what has come so
+// far could stand in for this. The console's input is signalled while it
+// holds records, and ReadConsoleInputW reads them in any mode.
 void discard_input_until_quiet()
 {
     std::array<INPUT_RECORD, 64> records{};
@@ -84,18 +86,17 @@ void wait_for_key()
     }
     if (GetConsoleMode(console_input, &saved_mode) != FALSE) {
         SetConsoleCtrlHandler(restore_mode_then_pass_on, TRUE);
-        // Keys typed ahead of the wait, such as a second line after the
-        // reply, would otherwise end it at once. They go before the mode
-        // changes, so that a key pressed once the mode is 0 is never lost:
-        // mode 0 is the sign that the wait is ready.
-        FlushConsoleInputBuffer(console_input);
+        // The wait is ready, and shows it by mode 0, only once the input
+        // has been quiet: a person cannot read the closing message and
+        // press a key within the quiet time, so none of their keys is lost.
+        discard_input_until_quiet();
         // Mode 0: no line input, no echo, and Ctrl+C arrives as a key rather
         // than as an interrupt.
         if (SetConsoleMode(console_input, 0) != FALSE && read_one_key()) {
             discard_input_until_quiet();
-            // Nor what came in the moment since.
-            FlushConsoleInputBuffer(console_input);
         }
+        // What is still unread came after the input had been quiet: the
+        // person's next typing, for the shell.
         SetConsoleMode(console_input, saved_mode);
         SetConsoleCtrlHandler(restore_mode_then_pass_on, FALSE);
     }

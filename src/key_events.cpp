@@ -5,39 +5,6 @@
 
 namespace {
 
-constexpr char escape_byte = '\x1b';
-
-// The length of a UTF-8 character from its first byte; anything that cannot
-// start a longer character counts as one byte.
-std::size_t utf8_length(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        return 4;
-    }
-    return 1;
-}
-
-// After ESC [ come parameter and intermediate bytes, then one final byte
-// from @ to ~. The Linux console sends F1 to F5 as ESC [ [ and a letter.
-bool control_sequence_complete(std::string_view after_bracket)
-{
-    if (!after_bracket.empty() && after_bracket.front() == '[') {
-        return after_bracket.size() >= 2;
-    }
-    for (const char c : after_bracket) {
-        if (c >= '@' && c <= '~') {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The Windows virtual-key codes, first to last, of the presses that no
 // terminal turns into bytes, so that they do not end the wait without a
 // character either. Every other code, unassigned ones too, ends it but for
@@ -93,28 +60,6 @@ bool in_ranges(std::uint16_t virtual_key_code, std::span<const VirtualKeyRange> 
 }
 
 } // namespace
-
-bool key_bytes_incomplete(std::string_view bytes)
-{
-    if (bytes.empty()) {
-        return true;
-    }
-    if (bytes.front() == escape_byte) {
-        // ESC alone may be the Esc key or the start of a sequence; only the
-        // absence of more bytes tells them apart.
-        if (bytes.size() == 1) {
-            return true;
-        }
-        if (bytes[1] == '[') {
-            return !control_sequence_complete(bytes.substr(2));
-        }
-        if (bytes[1] == 'O') {
-            return bytes.size() < 3;
-        }
-        return key_bytes_incomplete(bytes.substr(1));
-    }
-    return bytes.size() < utf8_length(static_cast<unsigned char>(bytes.front()));
-}
 
 bool key_event_ends_wait(bool key_down, std::uint16_t virtual_key_code, char16_t character,
                          std::uint32_t control_key_state)

@@ -1,17 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
-// Pure decisions behind the key wait, kept apart from the platform calls so
-// that every platform builds and tests them.
-
-// A terminal sends some keys as several bytes: escape sequences for the
-// cursor, editing and function keys, ESC before a key held with Alt, and
-// UTF-8 for characters beyond ASCII. True while the bytes read so far are
-// only the start of such a key, so the wait reads the rest of it instead of
-// leaving it for the shell.
-bool key_bytes_incomplete(std::string_view bytes);
+// The pure decision behind the Windows key wait, kept apart from the
+// platform calls so that every platform builds and tests it.
 
 // Whether one key record of the Windows console ends the wait, from its
 // virtual-key code, the UTF-16 unit it carries (0 for none) and its

@@ -3,6 +3,7 @@
 #include <limits>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -19,6 +20,10 @@ bool is_digit(Traits::int_type c)
     return c >= '0' && c <= '9';
 }
 
+// The UTF-8 byte-order mark, which Notepad's "UTF-8 with BOM" and
+// PowerShell 5.1 put before the text of a file or a pipe.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 } // namespace
 
 LimitReply read_limit(std::istream& in)
@@ -29,7 +34,21 @@ LimitReply read_limit(std::istream& in)
     }
     std::streambuf& reply = *in.rdbuf();
 
+    // Passed over before the reply's first byte, as white space is. A mark
+    // cut short is no number, and a mark anywhere else is a character like
+    // any other.
     Traits::int_type next = reply.sgetc();
+    std::size_t marked = 0;
+    while (marked < byte_order_mark.size() &&
+           Traits::eq_int_type(next, Traits::to_int_type(byte_order_mark[marked]))) {
+        next = reply.snextc();
+        ++marked;
+    }
+    if (marked != 0 && marked != byte_order_mark.size()) {
+        in.setstate(Traits::eq_int_type(next, Traits::eof()) ? std::ios::eofbit | std::ios::failbit
+                                                             : std::ios::failbit);
+        return {0, LimitError::no_number};
+    }
     while (is_space(next)) {
         next = reply.snextc();
     }

@@ -15,8 +15,9 @@ struct LimitReply {
     LimitError error;
 };
 
-// Reads the limit as a decimal integer: white space skipped, an optional sign,
-// then digits up to the first character that is not one. That character and
+// Reads the limit as a decimal integer: a UTF-8 byte-order mark at the start
+// and white space skipped, an optional sign, then digits up to the first
+// character that is not one. That character and
 // everything after it stay in the stream. Flushes the tied output (the prompt)
 // before it waits.
 LimitReply read_limit(std::istream& in);

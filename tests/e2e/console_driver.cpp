@@ -3,7 +3,7 @@
 //
 //   console_driver pseudo-console COMMAND [ARGUMENT...]
 //   console_driver shell PRIMI RECORDS_READ_FILE
-//   console_driver records REPORT SECONDS PRIMI ends|waits|break CODE_PAGE RECORD...
+//   console_driver records REPORT SECONDS PRIMI ends|waits|pasted|break CODE_PAGE RECORD...
 //
 // pseudo-console hosts a command line in a pseudo-console, as Windows
 // Terminal, VS Code's terminal and OpenSSH's server host a shell: the bytes
@@ -46,10 +46,13 @@
 // page first. With "ends" the records must end the wait; with "waits" they
 // must not, and once the wait has read them all it makes the file
 // REPORT.waiting, waits for the test's REPORT.go, and presses the letter a
-// to end it; with "break", the console sends primi.exe Ctrl+Break once it
-// waits. The file REPORT gets one line of what followed, as NAME=VALUE
-// words: still_waiting (whether primi.exe still waited once it had read the
-// records; for "waits" alone), status, mode_restored, and left and
+// to end it; "pasted" is "waits" for records pasted into the prompt and
+// still arriving as the wait begins: the first call goes as primi.exe
+// starts, the rest once primi.exe has read it, before it is ready; with
+// "break", the console sends primi.exe Ctrl+Break once it waits. The file
+// REPORT gets one line of what followed, as NAME=VALUE words: still_waiting
+// (whether primi.exe still waited once it had read the records; for
+// "waits" and "pasted" alone), status, mode_restored, and left and
 // left_narrow, the records left in the console's input for a reader of the
 // wide and of the narrow form. A wait that outlasts SECONDS, or a call that
 // fails, ends the driver with status 1 and says why in REPORT.
@@ -594,6 +597,24 @@ int run(int argc, char** argv)
     // Ctrl+Break goes to a process group: primi.exe's own.
     PROCESS_INFORMATION primi =
         start_primi(primi_path, expected == "break" ? CREATE_NEW_PROCESS_GROUP : 0);
+    const bool pasted = expected == "pasted";
+    if (pasted) {
+        write_records(input, calls.front().first);
+        // Only primi.exe reads the console's input: once it is empty, the
+        // wait has begun reading, and the rest comes while it is not ready.
+        DWORD count = 1;
+        if (!wait_until(
+                bound, primi.hProcess, "primi.exe's reading of the paste's first piece", [&] {
+                    return GetNumberOfConsoleInputEvents(input, &count) != FALSE && count == 0;
+                })) {
+            fail("primi.exe ended before it read the paste");
+        }
+        Sleep(calls.front().second);
+        for (std::size_t call = 1; call < calls.size(); ++call) {
+            write_records(input, calls[call].first);
+            Sleep(calls[call].second);
+        }
+    }
     // Mode 0 is the sign that the wait is ready: from then on no key is lost.
     if (!wait_until(bound, primi.hProcess, "primi.exe's wait (input mode 0)",
                     [&] { return mode_of(input) == 0; })) {
@@ -605,13 +626,13 @@ int run(int argc, char** argv)
         if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, primi.dwProcessId) == FALSE) {
             fail("GenerateConsoleCtrlEvent failed, error " + std::to_string(GetLastError()));
         }
-    } else {
+    } else if (!pasted) {
         for (const auto& [records, pause] : calls) {
             write_records(input, records);
             Sleep(pause);
         }
     }
-    if (expected == "waits") {
+    if (expected == "waits" || pasted) {
         DWORD count = 1;
         const bool read_them_all =
             wait_until(bound, primi.hProcess, "the wait's reading of every record", [&] {

@@ -94,11 +94,12 @@ class ConsoleScreenDriver(DriverCases):
         )
         self.assertIsNone(ENDED.search(self.text()), "the wait ended without a key")
 
-    def start(self, reply):
-        """Starts primi.exe, types the reply and returns once the wait has
-        read the records that the shell wrote when it began, and goes on:
-        none of them ended it."""
+    def start(self, reply, pasted=()):
+        """Starts primi.exe, types the reply and what was pasted after it,
+        and returns once the wait has read the records that the shell wrote
+        when it began, and goes on: none of them ended it."""
         self.launch(reply)
+        write_pieces(self.type, pasted)
         self.wait_for_the_closing_message()
         self.assert_still_waiting()
 

@@ -3,8 +3,11 @@ one runner, DriverCases, that runs every case through each of them.
 
 A driver is a unittest.TestCase that mixes in DriverCases and gives:
 
-- start(reply): starts primi, types the reply's bytes, and returns once the
-  key wait is ready: the closing message shown and the wait reading.
+- start(reply, pasted=()): starts primi, types the reply's bytes, writes
+  what was pasted into the prompt with them, as (pause, bytes) pieces
+  (pastes.py), and returns once the key wait is ready: the closing message
+  shown and the wait reading. Only a driver that can write pieces is given
+  a paste.
 - press(key): presses a Key of tests/cases/keys.txt as its console takes
   keys: the bytes that a terminal sends, the key on a real keyboard, or the
   record of its press.
@@ -28,7 +31,7 @@ import time
 from support import cases
 from support.dialogue import console_screen
 from keys import KEYS, NAMES, SILENT_KEYS, key_named, pressing, presses_keys
-from pastes import held_key, pastes
+from pastes import a_line_a_write, as_vs_code_writes, at_once, held_key, paste_text, pastes
 
 # How primi ended: its status, whether the console's mode is the one from
 # before it, and the line that the console's next reader got, which the
@@ -41,9 +44,10 @@ ENDED_WELL = Ended(0, True, NEXT_LINE)
 
 # A case: its name, the reply typed to the prompt, what is done once the
 # wait is ready, as (driver method, argument) pairs, whether that ends the
-# wait (else the wait must go on, and a letter then ends it), and what a
-# driver must be able to do for it, beyond pressing a key.
-Case = collections.namedtuple("Case", "name reply inputs ends needs")
+# wait (else the wait must go on, and a letter then ends it), what a driver
+# must be able to do for it, beyond pressing a key, and what is pasted into
+# the prompt after the reply, as writes, still arriving as the wait begins.
+Case = collections.namedtuple("Case", "name reply inputs ends needs pasted", defaults=[()])
 
 # The key that ends a case whose input must leave the wait waiting.
 LETTER = key_named("letter")
@@ -80,6 +84,22 @@ def paste_cases():
     return found + [Case("held_key", b"1\r", [("write", held_key())], True, ("writes",))]
 
 
+def pasted_into_the_prompt_cases():
+    """Pastes into the prompt, after the reply: larger than a terminal's
+    buffer, whose writer goes on only as the reader empties it; in VS Code's
+    pieces; a line a write; bracketed. Whatever of them is still arriving as
+    the wait begins must not end it."""
+    return [
+        Case("pasted_" + name, b"5\r", [], False, ("writes",), writes)
+        for name, writes in (
+            ("6000_bytes_at_once", at_once(paste_text(6000))),
+            ("6000_bytes_as_vs_code", as_vs_code_writes(paste_text(6000))),
+            ("3000_bytes_a_line_a_write", a_line_a_write(paste_text(3000))),
+            ("6000_bytes_bracketed", at_once(paste_text(6000, bracketed=True))),
+        )
+    ]
+
+
 def record_cases():
     """tests/cases/records.txt's cases marked host: records that a console
     host writes, as (code page, records), a string standing for those of a
@@ -112,7 +132,10 @@ class DriverCases:
         return None
 
     def run_case(self, case):
-        self.start(case.reply)
+        if case.pasted:
+            self.start(case.reply, case.pasted)
+        else:
+            self.start(case.reply)
         for method, argument in case.inputs:
             getattr(self, method)(argument)
         if not case.ends:
@@ -157,6 +180,9 @@ class DriverCases:
         # not, past the terminal's buffer, or a held key's repeats, is read
         # until the input is quiet, and none of it is left.
         self.run_cases(paste_cases())
+
+    def test_pastes_into_the_prompt_do_not_end_the_wait(self):
+        self.run_cases(pasted_into_the_prompt_cases())
 
     def test_records_as_a_console_host_writes_them(self):
         self.run_cases(record_cases())

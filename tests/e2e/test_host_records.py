@@ -18,6 +18,7 @@ from support.running import TIMEOUT, program, wait_until, windows_path, wine
 from support.settings import take_build_settings
 from driver import DriverCases
 from keys import load_tests  # noqa: F401 (unittest's hook)
+from pastes import as_vs_code_writes, paste_text
 from wine_console import TRACE, blocked_in_a_read, ended
 
 take_build_settings(__name__)
@@ -119,7 +120,7 @@ class HostRecords(DriverCases, unittest.TestCase):
                 **console
             )
         self.addCleanup(end, driver)
-        if expected == "waits":
+        if expected in ("waits", "pasted"):
             self.let_go_once_it_waits(driver, report, errors)
         status = driver.wait(timeout=3 * TIMEOUT)
         said = read(report)
@@ -149,6 +150,25 @@ class HostRecords(DriverCases, unittest.TestCase):
                 self.fail("the wait ended without a key")
         with open(report + ".go", "w"):
             pass
+
+    def test_paste_into_the_prompt_across_the_wait_start(self):
+        # A paste in VS Code's pieces, the host's records of each piece
+        # written as a pseudo-console's host writes them, as primi.exe reads
+        # its reply and as its wait begins: none of it ends the wait.
+        records = []
+        for _, piece in as_vs_code_writes(paste_text(1500)):
+            records += paste(piece) + ["~5"]
+        facts = self.run_driver("pasted", records, 0)
+        self.assertEqual(
+            facts,
+            {
+                "still_waiting": "yes",
+                "status": "0",
+                "mode_restored": "yes",
+                "left": "0",
+                "left_narrow": "0",
+            },
+        )
 
     def test_ctrl_break(self):
         if WINE:

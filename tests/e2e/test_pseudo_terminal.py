@@ -27,6 +27,7 @@ from support.running import (
 )
 from support.settings import take_build_settings
 from driver import ENDED_WELL, LETTER, NEXT_LINE, DriverCases, Ended
+from pastes import at_once, paste_text
 from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -140,6 +141,24 @@ ENDING_SIGNALS = [
     )
     if hasattr(signal, name) and not (name == "SIGRTMIN" and os.environ.get("EMULATED"))
 ]
+
+
+def ignore_hang_up():
+    """Starts primi with SIGHUP ignored, as nohup does."""
+    no_core_dumps()
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+
+def assert_exits_with_status_zero(test, child):
+    """Waits for primi's end, which must be an exit with status 0."""
+
+    def exit_status():
+        pid, status = os.waitpid(child.pid, os.WNOHANG)
+        return pid and [status]
+
+    (status,) = wait_until("primi's end", exit_status)
+    test.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
+    test.assertEqual(os.WEXITSTATUS(status), 0)
 
 
 def local_flags(child):
@@ -388,10 +407,11 @@ class KeyWait(DriverCases, unittest.TestCase):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder)
 
-    def start(self, reply, preload="", redirect="", environment=None):
+    def start(self, reply, pasted=(), preload="", redirect="", environment=None):
         """Starts primi under the shell, with a library preloaded, its input
         redirected and the environment's settings where asked, types the
-        reply and returns once the key wait has begun."""
+        reply and what was pasted after it, and returns once the key wait
+        has begun."""
         self.child = spawn(
             "sh",
             "-c",
@@ -404,6 +424,12 @@ class KeyWait(DriverCases, unittest.TestCase):
         self.mode_before = termios.tcgetattr(self.child.child_fd)
         expect_prompt(self.child)
         self.child.send(reply)
+        write_pieces(self.child, pasted)
+        # The terminal echoes what was pasted before the wait began, and may
+        # show some of that echo only after the closing message.
+        self.echo_of_the_paste = b"".join(piece for _, piece in pasted)
+        self.echo_of_the_paste = self.echo_of_the_paste.replace(b"\r", b"\r\n")
+        self.echo_of_the_paste = self.echo_of_the_paste.replace(b"\x1b", b"^[")
         expect_closing(self.child)
         wait_for_raw_mode(self.child)
 
@@ -426,9 +452,12 @@ class KeyWait(DriverCases, unittest.TestCase):
     def end(self):
         child = self.child
         expect_among(child, b"status ")
-        self.assertEqual(
-            child.before, b"", "the key, or what came after it, was echoed once the mode came back"
-        )
+        if child.before not in self.echo_of_the_paste:
+            self.assertEqual(
+                child.before,
+                b"",
+                "the key, or what came after it, was echoed once the mode came back",
+            )
         mode_restored = termios.tcgetattr(child.child_fd) == self.mode_before
         expect_among(child, b"\r\n")
         status = int(child.before)
@@ -553,10 +582,6 @@ class KeyWait(DriverCases, unittest.TestCase):
         # die by it; the terminal going away then fails the read instead,
         # and that ends the wait normally: before a key, or with only the
         # first byte of one read.
-        def ignore_hang_up():
-            no_core_dumps()
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
-
         for first_bytes in (b"", b"\x1b"):
             with self.subTest(first_bytes=first_bytes):
                 child, _ = waiting_for_key(preexec_fn=ignore_hang_up)
@@ -564,20 +589,40 @@ class KeyWait(DriverCases, unittest.TestCase):
                     child.send(first_bytes)
                     time.sleep(0.04)  # less than the wait for the rest of a key
                 hang_up(child)
-                _, status = os.waitpid(child.pid, 0)
-                self.assertTrue(os.WIFEXITED(status), "ended by signal %d" % os.WTERMSIG(status))
-                self.assertEqual(os.WEXITSTATUS(status), 0)
+                assert_exits_with_status_zero(self, child)
+
+    def test_hang_up_while_a_paste_into_the_prompt_still_arrives(self):
+        # The terminal goes away while the wait reads what was pasted after
+        # the reply, before it is ready: the read fails, and primi ends at
+        # once, as when it goes away during the wait. The paste is far more
+        # than the terminal's buffers hold, so that its write ends only once
+        # primi has read most of it, all of it in that reading.
+        child = spawn(program(), preexec_fn=ignore_hang_up)
+        expect_prompt(child)
+        child.send(b"1\r")
+        write_pieces(child, at_once(paste_text(300_000)))
+        self.assertEqual(
+            local_flags(child) & (termios.ICANON | termios.ECHO),
+            termios.ICANON,
+            "the wait is not reading what arrives with line input on and echo off",
+        )
+        hang_up(child)
+        assert_exits_with_status_zero(self, child)
 
     def test_failing_terminal_ends_the_wait(self):
         # Each failure as only a broken terminal gives it; the wait ends at
         # once, without a key, and the terminal keeps or gets back its mode.
         for call, sig in (
             ("tcgetattr:1", None),
+            # The mode for reading what still arrives as the wait begins,
+            # then raw mode.
             ("tcsetattr:1", None),
+            ("tcsetattr:2", None),
             ("pselect:1", None),
-            # Raw mode again after a stop (orphaned, so the
-            # program is continued at once).
-            ("tcsetattr:3", signal.SIGTSTP),
+            # Raw mode again after a stop (orphaned, so the program is
+            # continued at once), once the stop's handler has put the mode
+            # back.
+            ("tcsetattr:4", signal.SIGTSTP),
         ):
             with self.subTest(call=call):
                 child = spawn(
@@ -707,7 +752,7 @@ class JobControl(unittest.TestCase):
         # After the first continue, taking raw mode back is made to last a
         # second, and the second stop lands in it: the wait must take raw
         # mode once more after the next continue, not wait in the shell's.
-        slow = b"LD_PRELOAD=%s SLOW_CALL=tcsetattr:3 " % FAILING_TERMINAL_CALLS.encode()
+        slow = b"LD_PRELOAD=%s SLOW_CALL=tcsetattr:4 " % FAILING_TERMINAL_CALLS.encode()
         for shell in self.SHELLS:
             with self.subTest(shell=shell):
                 self.start_in_shell(shell, slow)

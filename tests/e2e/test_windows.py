@@ -205,7 +205,11 @@ class Console(ConsoleScreenDriver, unittest.TestCase):
             return trace.read()
 
     def type(self, data):
-        self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in data))
+        # tmux takes a command of some 16 KB at most: a longer write goes in
+        # pieces back to back.
+        for start in range(0, len(data), 2048):
+            piece = data[start : start + 2048]
+            self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in piece))
 
 
 if __name__ == "__main__":

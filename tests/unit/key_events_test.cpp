@@ -8,44 +8,6 @@
 
 namespace {
 
-TEST(KeyBytesIncomplete, EveryKeyIsWhole)
-{
-    // Esc alone is the start of every sequence: the wait takes it for the
-    // key once no more comes.
-    for (const cases::Key& key : cases::keys) {
-        if (!key.bytes.empty() && key.name != "escape") {
-            EXPECT_FALSE(key_bytes_incomplete(key.bytes)) << key.name;
-        }
-    }
-}
-
-TEST(KeyBytesIncomplete, WholeBeyondTheKeys)
-{
-    const std::string whole[] = {
-        "\x1b[[A",          // F1 on the Linux console
-        "\xe2\x82\xac",     // €
-        "\xf0\x9f\x98\x80", // an emoji
-        "\x80",             // a stray continuation byte
-        "\xf5",             // no UTF-8 character starts with F5 to FF
-        "\xff",
-    };
-    for (const auto& key : whole) {
-        EXPECT_FALSE(key_bytes_incomplete(key)) << testing::PrintToString(key);
-    }
-}
-
-TEST(KeyBytesIncomplete, StartsOfKeys)
-{
-    const std::string starts[] = {
-        "",          "\x1b",   "\x1b[", "\x1b[1",   "\x1b[15",      "\x1b[1;5",
-        "\x1bO",     "\x1b[[", "\xc3",  "\xe2\x82", "\xf0\x9f\x98", "\x1b\xc3",
-        "\x1b[\x7f", // only @ to ~ end a sequence
-    };
-    for (const auto& start : starts) {
-        EXPECT_TRUE(key_bytes_incomplete(start)) << testing::PrintToString(start);
-    }
-}
-
 // A case of the wait's decisions: records in order, and whether one of
 // them ends the wait.
 struct EventsCase {
