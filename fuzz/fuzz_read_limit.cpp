@@ -17,11 +17,19 @@ struct Expected {
     std::size_t unread_from;
 };
 
-// Skip white space, take one optional sign, then every digit; the number
-// stands only if a digit came and its value fits 32 bits.
+// Skip a byte-order mark at the start and white space, take one optional
+// sign, then every digit; the number stands only if a digit came and its
+// value fits 32 bits. A mark cut short is no number.
 Expected model(const std::string& reply)
 {
+    const std::string mark = "\xEF\xBB\xBF";
     std::size_t i = 0;
+    while (i < mark.size() && i < reply.size() && reply[i] == mark[i]) {
+        ++i;
+    }
+    if (i != 0 && i != mark.size()) {
+        return {0, LimitError::no_number, i};
+    }
     while (i < reply.size() && std::string(" \t\n\v\f\r").find(reply[i]) != std::string::npos) {
         ++i;
     }
