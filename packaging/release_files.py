@@ -14,6 +14,7 @@ time zone, locale or folder.
     release_files.py tar.gz FOLDER OUT.tar.gz
     release_files.py zip FOLDER OUT.zip
     release_files.py manual GROFF PAGE OUT.txt
+    release_files.py windows-text IN.txt OUT.txt
     release_files.py manifests SOURCE_DIR ZIP VERSION HOMEPAGE
     release_files.py authenticode SOURCE_DIR ZIP VERSION HOMEPAGE
     release_files.py source SOURCE_DIR OUT.tar.xz
@@ -38,6 +39,7 @@ import time
 import uuid
 import zipfile
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # Every writer but authenticode's, which keeps the times of the zip it signs.
 EPOCH = int(os.environ["SOURCE_DATE_EPOCH"]) if "SOURCE_DATE_EPOCH" in os.environ else None
 
@@ -84,15 +86,15 @@ def write_tar_gz(folder, out):
 
 
 def write_zip(folder, out):
-    """A .zip that unpacks into one folder named as the archive is. Its
-    times are those of SOURCE_DATE_EPOCH in UTC: zip has no time zone."""
-    top = os.path.basename(out)[: -len(".zip")]
+    """A .zip whose files are at its top: Explorer's "Extract All" already
+    makes them a folder named as the archive is. Its times are those of
+    SOURCE_DATE_EPOCH in UTC: zip has no time zone."""
     date_time = time.gmtime(max(EPOCH, 315532800))[:6]  # zip's times begin in 1980
     with zipfile.ZipFile(out, "w") as archive:
         for name in entries(folder):
             path = os.path.join(folder, name)
             is_folder = os.path.isdir(path)
-            info = zipfile.ZipInfo(os.path.join(top, name) + ("/" if is_folder else ""), date_time)
+            info = zipfile.ZipInfo(name + ("/" if is_folder else ""), date_time)
             info.create_system = 3  # Unix, so that the modes below are read
             info.external_attr = (
                 (stat.S_IFDIR if is_folder else stat.S_IFREG) | normal_mode(path)
@@ -105,18 +107,36 @@ def write_zip(folder, out):
                     archive.writestr(info, content.read(), compresslevel=9)
 
 
+def windows_text(text):
+    """A text as Windows' own tools show it right: CRLF line ends, which
+    Notepad of old Windows needs, and, for a text beyond ASCII, a UTF-8
+    byte-order mark, without which PowerShell 5.1's Get-Content reads it as
+    the ANSI code page (è as Ã¨)."""
+    text = text.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    return (b"\xef\xbb\xbf" if not text.isascii() else b"") + text
+
+
+def write_windows_text(source, out):
+    with open(source, "rb") as file:
+        text = file.read()
+    with open(out, "wb") as file:
+        file.write(windows_text(text))
+
+
 def write_manual(groff, page, out):
-    """A manual page as plain UTF-8 text with CRLF line ends, for Notepad:
-    no bold or underline by overstriking, no escape sequences, and no
-    hyphenation, with English's rules, of the Italian page's words."""
+    """A manual page as the Windows zip carries it: plain UTF-8 text for
+    Notepad, as windows_text() writes it, with the page's Windows sections
+    (the register windows set) in place of its POSIX ones; no bold or
+    underline by overstriking, no escape sequences, and no hyphenation,
+    with English's rules, of the Italian page's words."""
     text = subprocess.run(
-        [groff, "-man", "-Tutf8", "-P-cbou", "-rHY=0", page],
+        [groff, "-man", "-Tutf8", "-P-cbou", "-rHY=0", "-rwindows=1", page],
         capture_output=True,
         check=True,
         env=dict(os.environ, LC_ALL="C.UTF-8"),
     ).stdout
     with open(out, "wb") as file:
-        file.write(text.replace(b"\n", b"\r\n"))
+        file.write(windows_text(text))
 
 
 def sha256(path):
@@ -142,6 +162,9 @@ def yaml_text(fields, indent=""):
         if isinstance(value, list):
             lines.append("%s%s:" % (indent, key))
             for item in value:
+                if isinstance(item, str):
+                    lines.append("%s- %s" % (indent, json.dumps(item, ensure_ascii=False)))
+                    continue
                 item_lines = yaml_text(item, indent + "  ").splitlines()
                 item_lines[0] = indent + "- " + item_lines[0][len(indent) + 2 :]
                 lines += item_lines
@@ -150,17 +173,30 @@ def yaml_text(fields, indent=""):
     return "\n".join(lines) + "\n"
 
 
+# What winget's search finds primi by, in each of its locales.
+WINGET_TAGS = {
+    "en-US": ["primes", "prime-numbers", "math", "education", "console"],
+    "it-IT": ["numeri-primi", "matematica", "scuola", "console"],
+}
+
+
 def write_manifests(source_dir, zip_path, version, homepage):
     """Scoop's manifest of the zip, primi.json, and winget's, a version,
     an installer, an English default locale and an Italian locale, beside
     it: each with the zip's download address on the release page of
-    homepage and its SHA-256."""
+    homepage and its SHA-256. Scoop's also says how to find and take the
+    next release by itself: its version from the project's GitHub releases,
+    its zip by the same address, and its sum from that release's
+    SHA256SUMS."""
     folder, zip_name = os.path.split(zip_path)
-    top = zip_name[: -len(".zip")]
-    url = "%s/releases/download/v%s/%s" % (homepage, version, zip_name)
+    releases = "%s/releases" % homepage
+    url = "%s/download/v%s/%s" % (releases, version, zip_name)
     digest = sha256(zip_path)
+    # The repository's owner publishes primi: winget's identifier is the
+    # owner and the name, and its publisher the owner too.
+    owner, name = homepage.rstrip("/").split("/")[-2:]
     with open(os.path.join(source_dir, "LICENSE")) as file:
-        publisher = re.match(r"Copyright \d+ (.+)", file.readline()).group(1)
+        author = re.match(r"Copyright \d+ (.+)", file.readline()).group(1)
     summaries = {
         locale: manual_summary(os.path.join(source_dir, "man", page))
         for locale, page in (("en-US", "primi.1"), ("it-IT", "primi.it.1"))
@@ -170,16 +206,21 @@ def write_manifests(source_dir, zip_path, version, homepage):
         "description": summaries["en-US"],
         "homepage": homepage,
         "license": "MIT",
-        "url": url,
-        "hash": digest,
-        "extract_dir": top,
+        "architecture": {"64bit": {"url": url, "hash": digest}},
         "bin": "primi.exe",
+        "checkver": "github",
+        "autoupdate": {
+            "architecture": {
+                "64bit": {"url": url.replace(version, "$version")},
+            },
+            "hash": {"url": "$baseurl/SHA256SUMS"},
+        },
     }
     with open(os.path.join(folder, "primi.json"), "w") as file:
-        json.dump(scoop, file, indent=2)
+        # Four spaces, as Scoop's buckets write their manifests.
+        json.dump(scoop, file, indent=4)
         file.write("\n")
-    # The identifier is the repository's owner and name.
-    identifier = ".".join(homepage.rstrip("/").split("/")[-2:])
+    identifier = "%s.%s" % (owner, name)
     common = {"PackageIdentifier": identifier, "PackageVersion": version}
     manifests = {
         "": dict(common, DefaultLocale="en-US", ManifestType="version"),
@@ -188,24 +229,33 @@ def write_manifests(source_dir, zip_path, version, homepage):
             InstallerType="zip",
             NestedInstallerType="portable",
             NestedInstallerFiles=[
-                {"RelativeFilePath": top + "\\primi.exe", "PortableCommandAlias": "primi"}
+                {"RelativeFilePath": "primi.exe", "PortableCommandAlias": "primi"}
             ],
+            ReleaseDate=time.strftime("%Y-%m-%d", time.gmtime(EPOCH)),
             Installers=[
                 {"Architecture": "x64", "InstallerUrl": url, "InstallerSha256": digest.upper()}
             ],
             ManifestType="installer",
         ),
     }
-    # English is the default locale, Italian another.
+    # English is the default locale, Italian another; a moniker only the
+    # default locale may give.
     for locale, kind in (("en-US", "defaultLocale"), ("it-IT", "locale")):
         manifests[".locale." + locale] = dict(
             common,
             PackageLocale=locale,
-            Publisher=publisher,
+            Publisher=owner,
+            PublisherUrl=homepage.rstrip("/").rsplit("/", 1)[0],
+            PublisherSupportUrl="%s/issues" % homepage,
+            Author=author,
             PackageName="primi",
             PackageUrl=homepage,
             License="MIT",
+            LicenseUrl="%s/blob/v%s/LICENSE" % (homepage, version),
             ShortDescription=summaries[locale],
+            **({"Moniker": "primi"} if kind == "defaultLocale" else {}),
+            Tags=WINGET_TAGS[locale],
+            ReleaseNotesUrl="%s/tag/v%s" % (releases, version),
             ManifestType=kind,
         )
     for suffix, fields in manifests.items():
@@ -224,7 +274,8 @@ def sign_zip(source_dir, zip_path, version, homepage):
     file that PRIMI_AUTHENTICODE_PFX names and the password in
     PRIMI_AUTHENTICODE_PASSWORD, timestamped by PRIMI_AUTHENTICODE_TIMESTAMP
     where that is set; writes the zip again with its entries as they were,
-    and its manifests for it."""
+    and its manifests for it. A signing that fails says why in one line and
+    leaves the folder as it was."""
     pfx = os.environ.get("PRIMI_AUTHENTICODE_PFX", "")
     if not pfx or not os.path.isfile(pfx):
         sys.exit(
@@ -233,15 +284,16 @@ def sign_zip(source_dir, zip_path, version, homepage):
         )
     if "PRIMI_AUTHENTICODE_PASSWORD" not in os.environ:
         sys.exit("PRIMI_AUTHENTICODE_PASSWORD is not set: give the PKCS#12 file's password")
+    timestamp = os.environ.get("PRIMI_AUTHENTICODE_TIMESTAMP", "")
     global EPOCH
-    top = os.path.basename(zip_path)[: -len(".zip")]
     with tempfile.TemporaryDirectory() as work:
+        unpacked = os.path.join(work, "zip")
         with zipfile.ZipFile(zip_path) as archive:
-            archive.extractall(work)
+            archive.extractall(unpacked)
             for info in archive.infolist():
-                os.chmod(os.path.join(work, info.filename), (info.external_attr >> 16) & 0o777)
+                os.chmod(os.path.join(unpacked, info.filename), (info.external_attr >> 16) & 0o777)
                 EPOCH = calendar.timegm(info.date_time + (0, 0, 0))
-        program = os.path.join(work, top, "primi.exe")
+        program = os.path.join(unpacked, "primi.exe")
         # The password goes through a file of the owner's alone, never on a
         # command line, which every user of the machine can read.
         password = os.path.join(work, "password")
@@ -249,17 +301,31 @@ def sign_zip(source_dir, zip_path, version, homepage):
             file.write(os.environ["PRIMI_AUTHENTICODE_PASSWORD"])
         command = ["osslsigncode", "sign", "-pkcs12", pfx, "-readpass", password, "-h", "sha256"]
         command += ["-n", "primi", "-i", homepage]
-        if os.environ.get("PRIMI_AUTHENTICODE_TIMESTAMP"):
-            command += ["-ts", os.environ["PRIMI_AUTHENTICODE_TIMESTAMP"]]
-        subprocess.run(
-            command + ["-in", program, "-out", program + ".signed"],
-            check=True,
-            stdout=subprocess.DEVNULL,
+        if timestamp:
+            command += ["-ts", timestamp]
+        signing = subprocess.run(
+            command + ["-in", program, "-out", os.path.join(work, "primi.exe")],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.STDOUT,
+            check=False,
         )
-        os.replace(program + ".signed", program)
+        if signing.returncode != 0:
+            said = signing.stdout.decode(errors="replace").strip().splitlines()
+            sys.exit(
+                "osslsigncode could not sign primi.exe (a wrong password, a file that is not"
+                " PKCS#12, or a timestamp server out of reach); it said: %s"
+                % (said[0] if said else "nothing")
+            )
+        if not timestamp:
+            print(
+                "warning: PRIMI_AUTHENTICODE_TIMESTAMP is not set: the signature stops being"
+                " valid when the certificate expires; name a timestamp server there to keep"
+                " it valid",
+                file=sys.stderr,
+            )
+        os.replace(os.path.join(work, "primi.exe"), program)
         os.chmod(program, 0o755)
-        os.remove(password)
-        write_zip(os.path.join(work, top), zip_path)
+        write_zip(unpacked, zip_path)
     write_manifests(source_dir, zip_path, version, homepage)
 
 
@@ -481,9 +547,10 @@ def write_linked(map_path, components_out, notices_out=None, newline="LF", sourc
         json.dump(libraries, file, indent=2)
         file.write("\n")
     if notices_out:
-        ending = "\r\n" if newline == "CRLF" else "\n"
-        with open(notices_out, "w", encoding="utf-8", newline=ending) as file:
-            file.write(notices(libraries, source, rebuild))
+        text = notices(libraries, source, rebuild).encode()
+        with open(notices_out, "wb") as file:
+            # CRLF for the Windows zip, as its other texts are written.
+            file.write(windows_text(text) if newline == "CRLF" else text)
 
 
 def copy_glibc_source(components_path, folder, given=None):
@@ -692,7 +759,7 @@ def write_sbom(version, maintainer, homepage, components_path, release_file, out
                 "name": "primi",
                 "version": version,
                 "supplier": supplier,
-                "description": "Lists the primes up to a limit",
+                "description": manual_summary(os.path.join(SOURCE_DIR, "man", "primi.1")),
                 "licenses": [{"license": {"id": "MIT"}}],
                 "purl": "pkg:generic/primi@" + version,
                 "properties": [{"name": "primi:release-file", "value": name}],
@@ -717,6 +784,7 @@ def main(kind, *args):
         "tar.gz": write_tar_gz,
         "zip": write_zip,
         "manual": write_manual,
+        "windows-text": write_windows_text,
         "manifests": write_manifests,
         "authenticode": sign_zip,
         "source": write_source,

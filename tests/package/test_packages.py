@@ -5,6 +5,7 @@ under EMULATOR where that is set; ZIP names the Windows one, run under WINE
 where that is set. Each has its bill of materials beside it; GLIBC_SOURCE
 names the sources of the glibc that the static programs carry."""
 
+import collections
 import functools
 import hashlib
 import json
@@ -50,6 +51,11 @@ HOMEPAGE = (
 )
 # winget's identifier of the package: the repository's owner and name.
 IDENTIFIER = ".".join(HOMEPAGE.split("/")[-2:])
+# The manual page's one line, as a sentence: what Windows shows as primi.exe's
+# description.
+with open(os.path.join(ROOT, "man", "primi.1")) as page:
+    MANUAL_SUMMARY = re.search(r"^primi \\- (.+)$", page.read(), re.M).group(1)
+    MANUAL_SUMMARY = MANUAL_SUMMARY[0].upper() + MANUAL_SUMMARY[1:]
 # The project's Italian page for users, which the archives' texts name.
 ITALIAN_PAGE = (HOMEPAGE + "/blob/main/LEGGIMI.md").encode()
 
@@ -332,13 +338,163 @@ class PortableArchive(Unpacked):
                 self.assert_manual_page_renders(os.path.join(folder, page))
 
 
+# The Windows zip's user texts and manuals, and the words each must hold:
+# the first minute (the short start, the folder that "Extract All" makes,
+# how to open a terminal there), SmartScreen and the way past it, the mark
+# and how to clear it, Smart App Control, a false positive, what a student
+# and a teacher meet, and how to remove primi, each as that Windows names it.
+ZIP_TEXT_WORDS = {
+    "README.txt": [
+        "In short",
+        "Extract All",
+        "Open in Terminal",
+        "More info",
+        "Run anyway",
+        "Unblock",
+        "Smart App Control",
+        "false positive",
+        "1.000 is 1",
+        "square of the limit",
+        "Ctrl+C stops",
+        "64-bit",
+        "AppLocker",
+        "blocked by your system administrator",
+        "needs an administrator",
+        "winget is often turned off",
+        "open a new terminal",
+        "scoop bucket add",
+        "How to remove it",
+        "Delete the folder",
+    ],
+    "LEGGIMI.txt": [
+        "In breve",
+        "Estrai tutto",
+        "Apri nel Terminale",
+        "Ulteriori informazioni",
+        "Esegui comunque",
+        "Sblocca",
+        "Controllo intelligente delle app",
+        "falso positivo",
+        "1.000 vale 1",
+        "quadrato del",
+        "Ctrl+C ferma",
+        "64 bit",
+        "AppLocker",
+        "bloccata dall'amministratore di sistema",
+        "diritti di amministratore",
+        "winget è spesso disattivato",
+        "apri un nuovo terminale",
+        "scoop bucket add",
+        "Come eliminarlo",
+        "Elimina la cartella",
+    ],
+    "MANUAL.txt": [
+        "NAME",
+        ".\\primi.exe",
+        "CONIN$",
+        "Ctrl+Break",
+        "0xC000013A",
+        "Terminate batch job (Y/N)?",
+    ],
+    "MANUALE.txt": [
+        "NOME",
+        ".\\primi.exe",
+        "CONIN$",
+        "Ctrl+Interr",
+        "0xC000013A",
+        "Terminare il processo batch (S/N)?",
+    ],
+}
+# What only a POSIX system has, which no text of the zip may send a Windows
+# user to.
+POSIX_ONLY = [
+    "/dev/tty",
+    "setsid",
+    " fg",
+    "kill(1)",
+    "factor(1)",
+    "stty",
+    "termios",
+    "SIGINT",
+    "$ echo",
+    "echo 30 | primi",
+]
+# How each shell takes a command of the texts: what it refuses, and what
+# it needs. PowerShell runs nothing from the current folder without .\
+# before it, and takes no < redirection; cmd knows no PowerShell cmdlet.
+SHELL_RULES = {
+    "PowerShell": {
+        "refuses": [re.compile(rb"(?<![\\\w.-])primi\.exe"), re.compile(rb"\s<\s")],
+    },
+    "cmd": {
+        "refuses": [re.compile(rb"\b(Get-\w+|Select-String|Unblock-File)\b")],
+    },
+}
+# A line of a text that a shell runs, not a screen's line.
+COMMAND = re.compile(rb"primi\.exe|^(Get-|Select-String|Unblock-File|for /f|minisign|winget|scoop)")
+# How each text starts primi: the user's texts alike, and the manuals.
+STARTS_IN_USER_TEXTS = [b".\\primi.exe", b"echo 30 | .\\primi.exe"]
+STARTS_IN_USER_TEXTS += [b"Get-Content numero.txt | .\\primi.exe", b"primi.exe < numero.txt"]
+STARTS_IN_MANUALS = [b"echo 30 | .\\primi.exe", b"Get-Content numero.txt | .\\primi.exe"]
+STARTS_IN_MANUALS += [b"primi.exe < numero.txt", b".\\primi.exe > primi.txt"]
+STARTS_OF_PRIMI = {
+    "README.txt": STARTS_IN_USER_TEXTS,
+    "LEGGIMI.txt": STARTS_IN_USER_TEXTS,
+    "MANUAL.txt": STARTS_IN_MANUALS,
+    "MANUALE.txt": STARTS_IN_MANUALS,
+}
+# How the texts name each shell before its commands.
+SHELL_NAMES = {"PowerShell": b"PowerShell", "cmd": b"(cmd)"}
+# The rows of the texts' table of files, whose columns two spaces part.
+TABLE_ROW = re.compile(rb"\s+\S+(, \S+)?\s{2,}\S")
+
+
+def indent(line):
+    return len(line) - len(line.lstrip(b" "))
+
+
+def command_blocks(text):
+    """Each block of commands in a text of the zip, the lines four columns
+    deeper than its paragraphs, with the shells that the sentence before
+    them names, as (shells, commands, that sentence)."""
+    lines = text.removeprefix(b"\xef\xbb\xbf").split(b"\r\n")
+    body = collections.Counter(indent(line) for line in lines if line.strip()).most_common(1)
+    command_indent = body[0][0] + 4
+    blocks, paragraph, last_paragraph, commands = [], [], [], []
+    for line in lines + [b""]:
+        if line.strip() and indent(line) == command_indent and not TABLE_ROW.match(line):
+            commands.append(line.strip())
+            continue
+        if commands:
+            label = b" ".join(paragraph or last_paragraph).rsplit(b". ", 1)[-1]
+            shells = [shell for shell, named in SHELL_NAMES.items() if named in label]
+            blocks.append((shells, commands, label))
+            commands, paragraph, last_paragraph = [], [], []
+        if line.strip():
+            paragraph.append(line.strip())
+        elif paragraph:
+            last_paragraph, paragraph = paragraph, []
+    return blocks
+
+
 @unittest.skipUnless(ZIP, "no Windows zip in this build")
 class WindowsZip(Unpacked):
-    def test_static_program_and_readme(self):
-        root = self.unpack("unzip", "-q", ZIP, "-d")
-        folder = os.path.join(root, os.path.basename(ZIP)[: -len(".zip")])
+    def setUp(self):
+        self.folder = self.unpack("unzip", "-q", ZIP, "-d")
+        self.texts = {}
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith(".txt"):
+                with open(os.path.join(self.folder, name), "rb") as text_file:
+                    self.texts[name] = text_file.read()
+
+    def text(self, name):
+        """A text of the zip as the words of a test are: without its mark,
+        and with every run of white space, a line end too, one space."""
+        return " ".join(self.texts[name].removeprefix(b"\xef\xbb\xbf").decode().split())
+
+    def test_static_program_and_notices(self):
         self.assertEqual(
-            sorted(os.listdir(folder)),
+            sorted(os.listdir(self.folder)),
             [
                 "LEGGIMI.txt",
                 "LICENSE.txt",
@@ -350,7 +506,7 @@ class WindowsZip(Unpacked):
             ],
         )
         self.assert_notices(
-            os.path.join(folder, "THIRD-PARTY-NOTICES.txt"),
+            os.path.join(self.folder, "THIRD-PARTY-NOTICES.txt"),
             [
                 b"libstdc++.a, from g++-mingw-w64",
                 b"GCC Runtime Library Exception",
@@ -362,7 +518,7 @@ class WindowsZip(Unpacked):
                 b"libmingwex.a, from mingw-w64-x86-64-dev",
             ],
         )
-        program = os.path.join(folder, "primi.exe")
+        program = os.path.join(self.folder, "primi.exe")
         imports = [
             line.split(b":")[1].strip().lower()
             for line in run("x86_64-w64-mingw32-objdump", "-p", program).splitlines()
@@ -371,60 +527,85 @@ class WindowsZip(Unpacked):
         for runtime in (b"libstdc++-6.dll", b"libgcc_s_seh-1.dll", b"libwinpthread-1.dll"):
             self.assertNotIn(runtime, imports)
         self.assertIn(b"kernel32.dll", imports)
-        texts = {}
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".txt"):
-                with open(os.path.join(folder, name), "rb") as text_file:
-                    texts[name] = text_file.read()
-                # Notepad of old Windows shows a text whole only with CRLF.
-                self.assertEqual(texts[name].count(b"\n"), texts[name].count(b"\r\n"), name)
-        for name, words in (
-            # SmartScreen and the way past it, the mark and how to clear it,
-            # Smart App Control, a false positive, and how to remove primi.
-            (
-                "README.txt",
-                ["More info", "Run anyway", "Unblock", "Smart App Control", "false positive"]
-                + ["How to remove it"],
-            ),
-            (
-                "LEGGIMI.txt",
-                ["Ulteriori informazioni", "Esegui comunque", "Sblocca"]
-                + ["Controllo intelligente delle app", "falso positivo", "Come toglierlo"],
-            ),
-        ):
-            with self.subTest(text=name):
-                text = texts[name]
-                for needed in words + ["Unblock-File", "Windows Terminal"]:
-                    self.assertIn(needed.encode(), text)
-                self.assertIn(ITALIAN_PAGE, text)
-                self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
-                self.assertNotIn(b"@", text)
-                self.assert_commands_run_in_powershell(text)
-        # The manual pages, as text that Notepad shows: no overstrikes.
-        for name, heading in (("MANUAL.txt", b"NAME"), ("MANUALE.txt", b"NOME")):
-            with self.subTest(manual=name):
-                self.assertIn(b"PRIMI(1)", texts[name])
-                self.assertIn(b"\r\n" + heading + b"\r\n", texts[name])
-                self.assertNotIn(b"\x08", texts[name])
-                self.assertNotIn(b"\x1b", texts[name])
         self.assert_version_information(program)
         self.assert_dialogue([*WINE, program], b"\r\n")
 
-    # A command line of the texts, indented, that runs primi.exe: PowerShell
-    # runs nothing from the current folder without .\ before it.
-    PROGRAM_NAME = re.compile(rb"(?<![\\\w.-])primi\.exe")
+    def test_files_at_the_top_in_the_folder_the_texts_name(self):
+        # "Extract All" makes a folder named as the zip is; the files must
+        # stand in it, not in a folder inside it, where the texts send the
+        # reader.
+        with zipfile.ZipFile(ZIP) as archive:
+            names = archive.namelist()
+        self.assertIn("primi.exe", names)
+        self.assertEqual([name for name in names if "/" in name], [])
+        folder = os.path.basename(ZIP)[: -len(".zip")]
+        for name in ("README.txt", "LEGGIMI.txt"):
+            with self.subTest(text=name):
+                self.assertIn(
+                    "the folder %s" % folder if name == "README.txt" else "la cartella %s" % folder,
+                    self.text(name),
+                )
 
-    def assert_commands_run_in_powershell(self, text):
-        commands = [
-            line.strip()
-            for line in text.split(b"\r\n")
-            # Not a row of the table of files, whose columns two spaces part.
-            if line.startswith(b"    ") and not re.match(rb"\s+\S+(, \S+)?\s{2,}\S", line)
-        ]
-        self.assertIn(b".\\primi.exe", commands)
-        self.assertIn(b"echo 30 | .\\primi.exe", commands)
-        for command in commands:
-            self.assertIsNone(self.PROGRAM_NAME.search(command), command)
+    def test_texts_hold_their_words(self):
+        for name, words in ZIP_TEXT_WORDS.items():
+            with self.subTest(text=name):
+                text = self.text(name)
+                for needed in words:
+                    self.assertIn(needed, text)
+                self.assertNotIn("@", text)
+                self.assertNotIn("\x08", text)  # no overstrikes
+                self.assertNotIn("\x1b", text)
+                if name.startswith(("README", "LEGGIMI")):
+                    self.assertIn(ITALIAN_PAGE.decode(), text)
+                    self.assertIn("minisign -Vm SHA256SUMS -P " + signing_key().decode(), text)
+                    self.assertIn("Unblock-File .\\%s" % os.path.basename(ZIP), text)
+
+    def test_texts_send_no_one_to_posix_commands(self):
+        for name in ZIP_TEXT_WORDS:
+            with self.subTest(text=name):
+                for posix in POSIX_ONLY:
+                    self.assertNotIn(posix, self.text(name))
+
+    def test_each_command_as_its_shells_take_it(self):
+        for name in ZIP_TEXT_WORDS:
+            blocks = [
+                block
+                for block in command_blocks(self.texts[name])
+                if any(COMMAND.search(command) for command in block[1])
+            ]
+            with self.subTest(text=name):
+                commands = [command for _, block, _ in blocks for command in block]
+                # The ways the texts start primi, each in its shell's form.
+                for needed in STARTS_OF_PRIMI[name]:
+                    self.assertIn(needed, commands)
+            for shells, block, label in blocks:
+                with self.subTest(text=name, commands=block):
+                    self.assertTrue(shells, "no shell named before them: %r" % label)
+                    for shell in shells:
+                        for command in block:
+                            for refused in SHELL_RULES[shell]["refuses"]:
+                                self.assertIsNone(refused.search(command), (shell, command))
+
+    def test_the_sum_is_compared_by_a_command(self):
+        digest = "Select-String (Get-FileHash .\\%s).Hash .\\SHA256SUMS" % os.path.basename(ZIP)
+        for name in ("README.txt", "LEGGIMI.txt"):
+            with self.subTest(text=name):
+                self.assertIn(digest, self.text(name))
+                self.assertIn(
+                    "certutil -hashfile %s SHA256" % os.path.basename(ZIP), self.text(name)
+                )
+
+    def test_line_ends_and_byte_order_marks(self):
+        # Notepad of old Windows shows a text whole only with CRLF;
+        # PowerShell 5.1 reads UTF-8 as UTF-8 only behind a byte-order mark.
+        for name, text in self.texts.items():
+            with self.subTest(text=name):
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+                marked = text.startswith(b"\xef\xbb\xbf")
+                self.assertEqual(marked, not text.isascii())
+                self.assertEqual(text.count(b"\xef\xbb\xbf"), 1 if marked else 0)
+        for name in ("LEGGIMI.txt", "MANUALE.txt"):
+            self.assertTrue(self.texts[name].startswith(b"\xef\xbb\xbf"), name)
 
     def assert_version_information(self, program):
         """What Properties, Details shows of primi.exe."""
@@ -446,7 +627,7 @@ class WindowsZip(Unpacked):
                 b"ProductName": b"primi",
                 b"ProductVersion": VERSION.encode(),
                 b"FileVersion": VERSION.encode(),
-                b"FileDescription": b"Lists the primes up to a limit",
+                b"FileDescription": MANUAL_SUMMARY.encode(),
                 b"InternalName": b"primi",
                 b"OriginalFilename": b"primi.exe",
                 b"LegalCopyright": copyright_line,
@@ -497,11 +678,15 @@ SCOOP_FIELDS = {
     "description",
     "homepage",
     "license",
-    "url",
-    "hash",
-    "extract_dir",
+    "architecture",
     "bin",
+    "checkver",
+    "autoupdate",
 }
+# The fields that a winget locale gives beyond the required ones, each an
+# address; and the limits of its tags.
+WINGET_URLS = ["PackageUrl", "PublisherUrl", "PublisherSupportUrl", "LicenseUrl", "ReleaseNotesUrl"]
+WINGET_TAGS = (16, 1, 40)
 
 
 @unittest.skipUnless(ZIP, "no Windows zip in this build")
@@ -512,7 +697,6 @@ class WindowsManifests(unittest.TestCase):
 
     def setUp(self):
         self.url = "%s/releases/download/v%s/%s" % (HOMEPAGE, VERSION, os.path.basename(ZIP))
-        self.top = os.path.basename(ZIP)[: -len(".zip")]
         with zipfile.ZipFile(ZIP) as archive:
             self.entries = archive.namelist()
 
@@ -521,20 +705,35 @@ class WindowsManifests(unittest.TestCase):
         self.assertRegex(value, "^(%s)$" % form, field)
 
     def test_scoop(self):
-        with open(windows_manifests()["primi.json"]) as file:
-            manifest = json.load(file)
+        path = windows_manifests()["primi.json"]
+        with open(path) as file:
+            text = file.read()
+        manifest = json.loads(text)
+        # Four spaces, as the buckets indent their manifests.
+        self.assertEqual(text, json.dumps(manifest, indent=4) + "\n")
         self.assertLessEqual({"version", "homepage", "license"}, set(manifest))
         self.assertLessEqual(set(manifest), SCOOP_FIELDS, "fields Scoop's schema does not have")
-        for field, form in SCOOP_FORMS.items():
-            self.assert_form(form, manifest[field], field)
-        for field in ("homepage", "url"):
-            self.assert_form(r"https://[^\s$]+", manifest[field], field)
+        self.assert_form(SCOOP_FORMS["version"], manifest["version"], "version")
+        self.assert_form(r"https://[^\s$]+", manifest["homepage"], "homepage")
         self.assertEqual(manifest["version"], VERSION)
         self.assertEqual(manifest["license"], "MIT")
-        self.assertEqual(manifest["url"], self.url)
-        self.assertEqual(manifest["hash"], sha256_of(ZIP))
-        self.assertEqual(manifest["extract_dir"], self.top)
-        self.assertIn("%s/%s" % (self.top, manifest["bin"]), self.entries)
+        self.assertEqual(manifest["description"], MANUAL_SUMMARY)
+        (only,) = manifest["architecture"].values()
+        self.assertEqual(list(manifest["architecture"]), ["64bit"])
+        self.assertEqual(only, {"url": self.url, "hash": sha256_of(ZIP)})
+        self.assert_form(SCOOP_FORMS["hash"], only["hash"], "hash")
+        self.assertIn(manifest["bin"], self.entries)
+        # The next release, found and taken by Scoop itself: its version
+        # from GitHub's releases, its zip at the same address, its sum from
+        # its SHA256SUMS.
+        self.assertEqual(manifest["checkver"], "github")
+        self.assertTrue(HOMEPAGE.startswith("https://github.com/"))
+        autoupdate = manifest["autoupdate"]
+        self.assertEqual(
+            autoupdate["architecture"]["64bit"]["url"].replace("$version", VERSION), self.url
+        )
+        self.assertNotIn(VERSION, autoupdate["architecture"]["64bit"]["url"])
+        self.assertEqual(autoupdate["hash"], {"url": "$baseurl/SHA256SUMS"})
 
     def test_winget(self):
         manifests = {}
@@ -571,15 +770,31 @@ class WindowsManifests(unittest.TestCase):
                 for field, (shortest, longest) in WINGET_LENGTHS.items():
                     if field in manifest:
                         self.assertTrue(shortest <= len(manifest[field]) <= longest, field)
-                if "PackageUrl" in manifest:
-                    self.assert_form(WINGET_FORMS["Url"], manifest["PackageUrl"], "PackageUrl")
+                if kind.endswith("ocale"):
+                    self.assertEqual(manifest["Publisher"], IDENTIFIER.split(".")[0])
+                    for field in WINGET_URLS:
+                        self.assert_form(WINGET_FORMS["Url"], manifest[field], field)
+                    most, shortest, longest = WINGET_TAGS
+                    self.assertLessEqual(len(manifest["Tags"]), most)
+                    self.assertEqual(len(set(manifest["Tags"])), len(manifest["Tags"]))
+                    for tag in manifest["Tags"]:
+                        self.assertTrue(shortest <= len(tag) <= longest, tag)
+                    self.assertEqual(
+                        manifest["ReleaseNotesUrl"], "%s/releases/tag/v%s" % (HOMEPAGE, VERSION)
+                    )
+                # Only the default locale may give a moniker.
+                self.assertEqual(
+                    manifest.get("Moniker"), "primi" if kind == "defaultLocale" else None
+                )
         self.assertEqual(manifests["version", None]["DefaultLocale"], "en-US")
         installer = manifests["installer", None]
         self.assertEqual(installer["InstallerType"], "zip")
         self.assertEqual(installer["NestedInstallerType"], "portable")
         (nested,) = installer["NestedInstallerFiles"]
         self.assertEqual(nested["PortableCommandAlias"], "primi")
-        self.assertIn(nested["RelativeFilePath"].replace("\\", "/"), self.entries)
+        self.assertEqual(nested["RelativeFilePath"], "primi.exe")
+        self.assertIn(nested["RelativeFilePath"], self.entries)
+        self.assertRegex(str(installer["ReleaseDate"]), r"^\d{4}-\d\d-\d\d$")
         (only,) = installer["Installers"]
         self.assertLessEqual({"Architecture", "InstallerUrl", "InstallerSha256"}, set(only))
         self.assertEqual(only["Architecture"], "x64")
@@ -609,7 +824,6 @@ class Authenticode(unittest.TestCase):
             shutil.copy(path, self.release)
         run(RELEASE, "sums", self.release)
         self.zip = os.path.join(self.release, os.path.basename(ZIP))
-        self.top = os.path.basename(ZIP)[: -len(".zip")]
 
     def openssl(self, *args):
         run("openssl", *args)
@@ -698,7 +912,7 @@ class Authenticode(unittest.TestCase):
 
     def member(self, zip_path, name):
         with zipfile.ZipFile(zip_path) as archive:
-            return archive.read("%s/%s" % (self.top, name))
+            return archive.read(name)
 
     def test_without_a_certificate_it_fails_naming_the_variable(self):
         before = sha256_of(self.zip)
@@ -707,10 +921,36 @@ class Authenticode(unittest.TestCase):
         self.assertIn(b"PRIMI_AUTHENTICODE_PFX", done.stderr)
         self.assertEqual(sha256_of(self.zip), before)
 
+    def folder_as_it_is(self):
+        """Each file of the release folder, by name, with its sum."""
+        return {
+            name: sha256_of(os.path.join(self.release, name)) for name in os.listdir(self.release)
+        }
+
+    def test_a_signing_that_fails_says_why_in_one_line(self):
+        pfx, _ = self.certificate()
+        not_pkcs12 = os.path.join(self.folder, "not.pfx")
+        with open(not_pkcs12, "w") as file:
+            file.write("not a certificate")
+        before = self.folder_as_it_is()
+        for name, settings in (
+            ("wrong password", {"PRIMI_AUTHENTICODE_PFX": pfx}),
+            ("not PKCS#12", {"PRIMI_AUTHENTICODE_PFX": not_pkcs12}),
+        ):
+            with self.subTest(name):
+                done = self.sign(PRIMI_AUTHENTICODE_PASSWORD="wrong", **settings)
+                self.assertNotEqual(done.returncode, 0)
+                said = done.stderr.decode(errors="replace").strip().splitlines()
+                self.assertEqual(len(said), 1, said)
+                self.assertIn("osslsigncode could not sign primi.exe", said[0])
+                self.assertEqual(self.folder_as_it_is(), before)
+
     def test_signed_with_a_certificate(self):
         pfx, ca = self.certificate()
         done = self.sign(PRIMI_AUTHENTICODE_PFX=pfx, PRIMI_AUTHENTICODE_PASSWORD="test password")
         self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
+        # Without a timestamp the signature lasts as long as the certificate.
+        self.assertIn(b"warning: PRIMI_AUTHENTICODE_TIMESTAMP is not set", done.stderr)
         signed = os.path.join(self.folder, "signed.exe")
         with open(signed, "wb") as program:
             program.write(self.member(self.zip, "primi.exe"))
@@ -746,7 +986,7 @@ class Authenticode(unittest.TestCase):
         with open(os.path.join(self.release, "SHA256SUMS")) as sums:
             self.assertIn("%s  %s\n" % (digest, os.path.basename(ZIP)), sums.read())
         with open(os.path.join(self.release, "primi.json")) as scoop:
-            self.assertEqual(json.load(scoop)["hash"], digest)
+            self.assertEqual(json.load(scoop)["architecture"]["64bit"]["hash"], digest)
         with open(os.path.join(self.release, IDENTIFIER + ".installer.yaml")) as winget:
             self.assertEqual(
                 yaml.safe_load(winget)["Installers"][0]["InstallerSha256"].lower(), digest
