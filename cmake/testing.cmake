@@ -22,8 +22,20 @@ function(python_module_missing variable module package)
     execute_process(COMMAND ${Python3_EXECUTABLE} -c "import ${module}" RESULT_VARIABLE missing
       OUTPUT_QUIET ERROR_QUIET)
     if(missing)
+      # Debian's package installs it for Debian's python3, which another one
+      # first on PATH (pyenv's, say) hides.
+      set(debian_python /usr/bin/python3)
+      set(instead "")
+      if(EXISTS ${debian_python} AND NOT Python3_EXECUTABLE STREQUAL debian_python)
+        execute_process(COMMAND ${debian_python} -c "import ${module}" RESULT_VARIABLE missing
+          OUTPUT_QUIET ERROR_QUIET)
+        if(NOT missing)
+          set(instead "; ${debian_python} has it: configure with \
+-DPython3_EXECUTABLE=${debian_python}, or put /usr/bin first on PATH")
+        endif()
+      endif()
       set(${variable} "needs the Python module ${module} in ${Python3_EXECUTABLE} \
-(apt-get install ${package})" PARENT_SCOPE)
+(apt-get install ${package})${instead}" PARENT_SCOPE)
     endif()
   endif()
 endfunction()

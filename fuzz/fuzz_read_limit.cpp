@@ -1,6 +1,10 @@
-// Feeds arbitrary bytes to read_limit as the reply and checks the result,
-// and what it left unread, against a plain model of the reply's rules.
+// Feeds arbitrary bytes to read_limit as the reply and checks what holds of
+// any right answer, never the reply's rules written again (the pipe tier
+// models those): it reads only a start of the reply, the same answer each
+// time, a limit of 0 with every error, the same number from what it read
+// alone, and, for a reply of tests/cases/replies.txt, the row's answer.
 
+#include "cases.hpp"
 #include "limit_reader.hpp"
 
 #include <cstddef>
@@ -11,55 +15,24 @@
 
 namespace {
 
-struct Expected {
-    std::int64_t limit;
-    LimitError error;
-    std::size_t unread_from;
+struct Read {
+    LimitReply reply;
+    std::string unread;
 };
 
-// Skip a byte-order mark at the start and white space, take one optional
-// sign, then every digit; the number stands only if a digit came and its
-// value fits 32 bits. A mark cut short is no number.
-Expected model(const std::string& reply)
+Read read_all(const std::string& reply)
 {
-    const std::string mark = "\xEF\xBB\xBF";
-    std::size_t i = 0;
-    while (i < mark.size() && i < reply.size() && reply[i] == mark[i]) {
-        ++i;
+    std::istringstream in(reply);
+    const LimitReply got = read_limit(in);
+    in.clear();
+    return {got, std::string{std::istreambuf_iterator<char>(in), {}}};
+}
+
+void check(bool holds)
+{
+    if (!holds) {
+        std::abort();
     }
-    if (i != 0 && i != mark.size()) {
-        return {0, LimitError::no_number, i};
-    }
-    while (i < reply.size() && std::string(" \t\n\v\f\r").find(reply[i]) != std::string::npos) {
-        ++i;
-    }
-    if (i == reply.size()) {
-        return {0, LimitError::no_input, i};
-    }
-    int sign = 1;
-    if (reply[i] == '+' || reply[i] == '-') {
-        sign = reply[i] == '-' ? -1 : 1;
-        ++i;
-    }
-    const std::size_t first_digit = i;
-    std::int64_t value = 0;
-    bool huge = false;
-    while (i < reply.size() && reply[i] >= '0' && reply[i] <= '9') {
-        value = value * 10 + (reply[i] - '0');
-        if (value > 10'000'000'000) {
-            huge = true;
-            value = 0;
-        }
-        ++i;
-    }
-    if (i == first_digit) {
-        return {0, LimitError::no_number, i};
-    }
-    value *= sign;
-    if (huge || value < INT32_MIN || value > INT32_MAX) {
-        return {0, LimitError::out_of_range, i};
-    }
-    return {value, LimitError::none, i};
 }
 
 } // namespace
@@ -67,15 +40,26 @@ Expected model(const std::string& reply)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string reply(reinterpret_cast<const char*>(data), size);
-    std::istringstream in(reply);
-    const LimitReply got = read_limit(in);
-    in.clear();
-    const std::string unread{std::istreambuf_iterator<char>(in), {}};
-
-    const Expected expected = model(reply);
-    if (got.limit != expected.limit || got.error != expected.error ||
-        unread != reply.substr(expected.unread_from)) {
-        std::abort();
+    const Read first = read_all(reply);
+    const Read again = read_all(reply);
+    check(again.reply.limit == first.reply.limit && again.reply.error == first.reply.error &&
+          again.unread == first.unread);
+    // What it leaves is the end of the reply: it read a start of it.
+    check(first.unread.size() <= reply.size() &&
+          reply.compare(reply.size() - first.unread.size(), first.unread.size(), first.unread) ==
+              0);
+    check(first.reply.error == LimitError::none || first.reply.limit == 0);
+    if (first.reply.error == LimitError::none) {
+        const std::string taken = reply.substr(0, reply.size() - first.unread.size());
+        const Read alone = read_all(taken);
+        check(alone.reply.error == LimitError::none && alone.reply.limit == first.reply.limit &&
+              alone.unread.empty());
+    }
+    for (const cases::Reply& row : cases::replies) {
+        if (row.reply == reply) {
+            check(first.reply.limit == row.limit && first.reply.error == row.error &&
+                  first.unread == row.unread);
+        }
     }
     return 0;
 }

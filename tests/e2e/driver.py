@@ -169,7 +169,10 @@ class DriverCases:
 
     @presses_keys
     def test_keys_that_send_nothing_do_not_end_the_wait(self):
-        self.run_cases([silent_keys_case(self.keys_that_send_nothing())])
+        keys = self.keys_that_send_nothing()
+        if not keys:
+            self.skipTest("KEY selects no key that sends nothing, so none is pressed")
+        self.run_cases([silent_keys_case(keys)])
 
     def test_keys_typed_ahead_do_not_end_the_wait(self):
         self.run_cases([TYPED_AHEAD])

@@ -6,11 +6,23 @@ import signal
 import subprocess
 import unittest
 
-from support.dialogue import PROMPT, assert_output, error_output, header_line, piped_output
+from support.dialogue import (
+    PROMPT,
+    assert_output,
+    assert_program_texts,
+    error_output,
+    header_line,
+    piped_output,
+)
 from support.running import TIMEOUT, program, run_without_terminal
 from support.settings import take_build_settings
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([program()])
 
 
 def shell(redirections, reply=b""):
@@ -22,9 +34,19 @@ def run(reply):
     return run_without_terminal([program()], reply)
 
 
+# UTF-8's byte-order mark, passed over at the reply's start.
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
 def reply_rules(reply):
     """The limit and error name that the reply's rules give, written apart
-    from the program's reader."""
+    from the program's reader: the one model of them that the tests keep
+    (the reader's fuzzer checks what holds of any right answer instead)."""
+    marked = next((size for size in (3, 2, 1) if reply[:size] == BYTE_ORDER_MARK[:size]), 0)
+    if marked == len(BYTE_ORDER_MARK):
+        reply = reply[marked:]
+    elif marked:
+        return 0, "no_number"
     text = reply.decode("latin-1").lstrip(" \t\n\v\f\r")
     if not text:
         return 0, "no_input"
@@ -59,8 +81,8 @@ class BrokenStreams(unittest.TestCase):
             with self.subTest(name):
                 result = shell(redirections)
                 self.assertEqual(result.returncode, 0)
-                assert_output(self, result.stdout, piped_output(0, []))
-                assert_output(self, result.stderr, error_output("no_input"), "standard error")
+                assert_output(result.stdout, piped_output(0, []))
+                assert_output(result.stderr, error_output("no_input"), "standard error")
 
     def test_reader_that_goes_away_in_the_middle_of_the_list(self):
         child = subprocess.Popen(
@@ -92,22 +114,22 @@ class BrokenStreams(unittest.TestCase):
 class HostileReplies(unittest.TestCase):
     def test_twenty_megabytes_of_white_space_before_the_number(self):
         result = run(b" \t\n" * (20 * 1024 * 1024 // 3) + b"10\n")
-        assert_output(self, result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
+        assert_output(result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
         self.assertEqual(result.returncode, 0)
 
     def test_a_million_digits(self):
         result = run(b"9" * 1_000_000 + b"\n")
-        assert_output(self, result.stdout, piped_output(0, []))
-        assert_output(self, result.stderr, error_output("out_of_range"), "standard error")
+        assert_output(result.stdout, piped_output(0, []))
+        assert_output(result.stderr, error_output("out_of_range"), "standard error")
 
     def test_nul_byte_before_the_number(self):
         result = run(b"\x0010\n")
-        assert_output(self, result.stdout, piped_output(0, []))
-        assert_output(self, result.stderr, error_output("no_number"), "standard error")
+        assert_output(result.stdout, piped_output(0, []))
+        assert_output(result.stderr, error_output("no_number"), "standard error")
 
     def test_random_binary_replies(self):
         generator = random.Random(20261222)
-        alphabet = b" \t\r\n+-0123456789x.\x00\xff"
+        alphabet = b" \t\r\n+-0123456789x.\x00\xff\xef\xbb\xbf"
         for _ in range(200):
             length = generator.randrange(0, 16)
             if generator.random() < 0.5:
@@ -124,7 +146,7 @@ class HostileReplies(unittest.TestCase):
                 self.assertEqual(
                     result.stdout[: len(PROMPT) + 1 + len(header)], PROMPT + b"\n" + header
                 )
-                assert_output(self, result.stderr, error_output(error), "standard error")
+                assert_output(result.stderr, error_output(error), "standard error")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ import tempfile
 import unittest
 
 from support.running import TIMEOUT, program, wait_until, windows_path, wine
+from support.dialogue import assert_program_texts
 from support.settings import take_build_settings
 from driver import DriverCases
 from keys import load_tests  # noqa: F401 (unittest's hook)
@@ -22,6 +23,12 @@ from pastes import as_vs_code_writes, paste_text
 from wine_console import TRACE, blocked_in_a_read, ended
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([*WINE, program()], b"\r\n")
+
 
 WINE = wine()
 CONSOLE_DRIVER = os.environ["CONSOLE_DRIVER"]

@@ -2,11 +2,22 @@
 
 import unittest
 
-from support.dialogue import REPLIES, assert_output, error_output, piped_output
+from support.dialogue import (
+    REPLIES,
+    assert_output,
+    assert_program_texts,
+    error_output,
+    piped_output,
+)
 from support.running import program, run_without_terminal
 from support.settings import take_build_settings
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([program()])
 
 
 class PipedReplies(unittest.TestCase):
@@ -14,13 +25,13 @@ class PipedReplies(unittest.TestCase):
         for reply, header, numbers, error in REPLIES:
             with self.subTest(reply=reply):
                 result = run_without_terminal([program()], reply)
-                assert_output(self, result.stdout, piped_output(header, numbers))
-                assert_output(self, result.stderr, error_output(error), "standard error")
+                assert_output(result.stdout, piped_output(header, numbers))
+                assert_output(result.stderr, error_output(error), "standard error")
                 self.assertEqual(result.returncode, 0)
 
     def test_arguments_are_ignored(self):
         result = run_without_terminal([program(), "--help", "5"], b"10\n")
-        assert_output(self, result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
+        assert_output(result.stdout, piped_output(10, [1, 2, 3, 5, 7]))
         self.assertEqual(result.returncode, 0)
 
 

@@ -16,7 +16,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import CLOSING, HEADER
+from support.dialogue import CLOSING, HEADER, assert_program_texts
 from support.running import (
     TIMEOUT,
     program,
@@ -36,6 +36,12 @@ except ImportError:
     pyte = None
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([*WINE, program()], b"\r\n")
+
 
 WINE = wine()
 CONSOLE_DRIVER = os.environ.get("CONSOLE_DRIVER", "")

@@ -14,7 +14,7 @@ import unittest
 
 import pexpect
 
-from support.dialogue import CLOSING, PROMPT, listing, text_differs
+from support.dialogue import CLOSING, PROMPT, assert_program_texts, listing, text_differs
 from support.running import (
     TIMEOUT,
     bytes_unread,
@@ -31,6 +31,12 @@ from pastes import at_once, paste_text
 from keys import load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([program()])
+
 
 # A library that makes poll() answer for terminals as macOS's does.
 POLL_LIKE_MACOS = os.environ["POLL_LIKE_MACOS"]

@@ -7,7 +7,13 @@ import subprocess
 import tempfile
 import unittest
 
-from support.dialogue import assert_output, REPLIES, error_output, piped_output
+from support.dialogue import (
+    REPLIES,
+    assert_output,
+    assert_program_texts,
+    error_output,
+    piped_output,
+)
 from support.running import (
     TIMEOUT,
     program,
@@ -23,6 +29,12 @@ from keys import load_tests  # noqa: F401 (unittest's hook)
 from wine_console import TRACE
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([*WINE, program()], b"\r\n")
+
 
 WINE = wine()
 # Drives the console: as its shell, it starts primi.exe, writes input records
@@ -65,8 +77,8 @@ class PipedReplies(unittest.TestCase):
         for reply, header, numbers, error in REPLIES:
             with self.subTest(reply=reply):
                 result = run_primi(reply)
-                assert_output(self, result.stdout, piped_output(header, numbers, b"\r\n"))
-                assert_output(self, result.stderr, error_output(error, b"\r\n"), "standard error")
+                assert_output(result.stdout, piped_output(header, numbers, b"\r\n"))
+                assert_output(result.stderr, error_output(error, b"\r\n"), "standard error")
                 self.assertEqual(result.returncode, 0)
 
 

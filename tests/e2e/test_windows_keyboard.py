@@ -16,9 +16,10 @@ from support.running import (
     windows_path,
     wine,
 )
+from support.dialogue import assert_program_texts
 from support.settings import take_build_settings
 from driver import NEXT_LINE, DriverCases, Ended
-from keys import Key, load_tests  # noqa: F401 (unittest's hook)
+from keys import load_tests  # noqa: F401 (unittest's hook)
 from wine_console import (
     RAW_MODE_SET,
     READ_WAITING,
@@ -31,6 +32,12 @@ from wine_console import (
 from xdisplay import ITALIAN_LETTERS, KeyboardTest
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([*WINE, program()], b"\r\n")
+
 
 WINE = wine()
 # A program that returns once a file exists.
@@ -174,11 +181,6 @@ class ConsoleWindow(DriverCases, KeyboardTest):
         self.display.press(key.xdotool)
         # A press and a release for each key.
         self.key_events += 2 * len(key.xdotool.split())
-
-    def keys_that_send_nothing(self):
-        return super().keys_that_send_nothing() + [
-            Key("scroll_lock", b"", "Scroll_Lock Scroll_Lock", "", "modifier")
-        ]
 
     def assert_still_waiting(self):
         """The wait has read as many input records as key events were sent

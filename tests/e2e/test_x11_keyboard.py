@@ -18,12 +18,19 @@ from support.running import (
     program,
     wait_until,
 )
+from support.dialogue import assert_program_texts
 from support.settings import take_build_settings
 from driver import NEXT_LINE, DriverCases, Ended
 from keys import load_tests  # noqa: F401 (unittest's hook)
 from xdisplay import KeyboardTest
 
 take_build_settings(__name__)
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend it.
+    assert_program_texts([program()])
+
 
 TERMINALS = {
     "xterm": ["xterm", "-geometry", "80x24+0+0", "-e"],

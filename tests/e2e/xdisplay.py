@@ -39,7 +39,7 @@ def pressed_keysyms():
 
 
 def check_key_names():
-    """Fails, naming each row, where tests/e2e/keys.py names a key that X
+    """Fails, naming each row, where tests/cases/keys.txt names a key that X
     has no keysym for: xdotool would press nothing, and the test would wait
     for a key that never came."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
@@ -54,7 +54,7 @@ def check_key_names():
     ]
     if unknown:
         raise AssertionError(
-            "tests/e2e/keys.py names keys that X has no keysym for: " + ", ".join(unknown)
+            "tests/cases/keys.txt names keys that X has no keysym for: " + ", ".join(unknown)
         )
 
 

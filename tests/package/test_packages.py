@@ -141,7 +141,7 @@ class Unpacked(unittest.TestCase):
 
     def assert_dialogue(self, command, newline=b"\n"):
         result = run_without_terminal(command, b"10\n")
-        assert_output(self, result.stdout, piped_output(10, [1, 2, 3, 5, 7], newline))
+        assert_output(result.stdout, piped_output(10, [1, 2, 3, 5, 7], newline))
         self.assertEqual(result.returncode, 0)
 
     def assert_machine(self, program):

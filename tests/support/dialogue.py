@@ -4,6 +4,7 @@ replies of tests/cases/ (the program's own texts are in src/listing.cpp)."""
 import unittest
 
 from support import cases
+from support.running import run_without_terminal
 
 _TEXTS = cases.texts()
 PROMPT = _TEXTS["prompt"]
@@ -65,14 +66,36 @@ def common_length(expected, arrived):
     return common
 
 
+def row_at(expected, offset):
+    """The row of tests/cases/dialogue.txt whose text holds the byte (or
+    character) at offset of an expected output, or None."""
+    for name, text in _TEXTS.items():
+        text = text if isinstance(expected, bytes) else text.decode()
+        start = expected.find(text)
+        while start != -1:
+            if start <= offset < start + len(text):
+                return name
+            start = expected.find(text, start + 1)
+    return None
+
+
 def first_difference(expected, arrived, shown=160):
     """Both texts from the first byte (or character) where they differ,
-    naming the file where the expected texts live."""
+    naming where to mend a text that the program and the tests do not
+    share: the row of tests/cases/dialogue.txt, or src/listing.cpp."""
     common = common_length(expected, arrived)
-    return "from byte %d on, expected (tests/cases/dialogue.txt) %r, arrived %r" % (
+    row = row_at(expected, common)
+    where = (
+        "; the program's texts are in src/listing.cpp, the tests' in the row %s of"
+        " tests/cases/dialogue.txt: mend the one that is wrong" % row
+        if row
+        else ""
+    )
+    return "from byte %d on, expected %r, arrived %r%s" % (
         common,
         expected[common : common + shown],
         arrived[common : common + shown],
+        where,
     )
 
 
@@ -96,8 +119,20 @@ def text_differs(what, expected, arrived):
     return AssertionError("%s, %s" % (what, difference))
 
 
-def assert_output(test, arrived, expected, what="the output"):
-    """Fails test where arrived is not expected, showing both from the
-    first byte where they differ."""
+def assert_program_texts(command, newline=b"\n"):
+    """Fails, once for a whole tier, where the program that command starts
+    does not write the texts of tests/cases/dialogue.txt: its dialogue with
+    a reply that gives no limit, which shows every text but two of the
+    errors'. A tier's setUpModule calls it, so that one changed text is one
+    failure, which names where to mend it, and no test of the tier runs on
+    a program whose texts it does not know."""
+    result = run_without_terminal(command, b"abc" + newline)
+    assert_output(result.stdout, piped_output(0, [], newline), "the dialogue of the reply abc")
+    assert_output(result.stderr, error_output("no_number", newline), "its standard error")
+
+
+def assert_output(arrived, expected, what="the output"):
+    """Fails where arrived is not expected, showing both from the first
+    byte where they differ."""
     if arrived != expected:
         raise text_differs("%s differs" % what, expected, arrived)

@@ -61,6 +61,26 @@ def left_out(module, build):
     return None
 
 
+def say_if_stale(program, build):
+    """A module run alone runs the program as its build last made it: says
+    so, on standard error, where a source of it is newer."""
+    if not os.path.isfile(program):
+        return
+    sources = glob.glob(os.path.join(CHECKOUT, "src", "*"))
+    newer = [path for path in sources if os.path.getmtime(path) > os.path.getmtime(program)]
+    if newer:
+        print(
+            "note: %s is older than %s: these tests run it as it was last built;"
+            " cmake --build %s builds it anew"
+            % (
+                program,
+                ", ".join(os.path.relpath(path, CHECKOUT) for path in sorted(newer)),
+                build,
+            ),
+            file=sys.stderr,
+        )
+
+
 def take_build_settings(module_name):
     """Under ctest, does nothing; run alone, puts the build's settings for
     the module into the environment, where the module and what it starts
@@ -80,6 +100,7 @@ def take_build_settings(module_name):
         if settings:
             for key, value in settings.items():
                 os.environ.setdefault(key, value)
+            say_if_stale(os.environ.get("PRIMI", ""), build)
             return
     for build in builds:
         reason = left_out(module, build)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,10 +23,70 @@ std::string expected_dialogue(const cases::Reply& c)
            PRIMI_TEXT_HEADER_END "\n\n" + std::string(c.listed) + "\n" PRIMI_TEXT_CLOSING;
 }
 
+// Where the program's texts differ from those of tests/cases/dialogue.txt,
+// with the row to mend and both texts from the first differing byte, or
+// nothing where they agree: read from the dialogue of a reply that gives no
+// limit, which shows every text but two of the errors'.
+std::string texts_differ()
+{
+    struct Piece {
+        std::string_view row; // of dialogue.txt; empty for what is not a text
+        std::string_view text;
+    };
+    const Piece pieces[] = {
+        {"prompt", PRIMI_TEXT_PROMPT},
+        {"", "\n"},
+        {"header_start", PRIMI_TEXT_HEADER_START},
+        {"", "0"},
+        {"header_end", PRIMI_TEXT_HEADER_END},
+        {"", "\n\n\n"},
+        {"closing", PRIMI_TEXT_CLOSING},
+    };
+    std::istringstream in{"abc\n"};
+    std::ostringstream out;
+    std::ostringstream errors;
+    write_dialogue(in, out, errors);
+    const std::string written = out.str();
+    std::size_t at = 0;
+    for (const Piece& piece : pieces) {
+        if (written.compare(at, piece.text.size(), piece.text) != 0) {
+            std::size_t common = 0;
+            while (at + common < written.size() && common < piece.text.size() &&
+                   written[at + common] == piece.text[common]) {
+                ++common;
+            }
+            return "from byte " + std::to_string(at + common) + " on, expected \"" +
+                   std::string(piece.text.substr(common)) + "\", arrived \"" +
+                   written.substr(at + common, 80) +
+                   "\"; the program's texts are in src/listing.cpp, the tests' in the row " +
+                   std::string(piece.row.empty() ? "none" : piece.row) +
+                   " of tests/cases/dialogue.txt: mend the one that is wrong";
+        }
+        at += piece.text.size();
+    }
+    if (errors.str() != PRIMI_TEXT_NO_NUMBER "\n") {
+        return "standard error says \"" + errors.str() +
+               "\"; the program's texts are in src/listing.cpp, the tests' in the row "
+               "no_number of tests/cases/dialogue.txt: mend the one that is wrong";
+    }
+    return written.size() == at ? "" : "more than the dialogue: \"" + written.substr(at) + "\"";
+}
+
+// One changed text is one failure, here; the tests that write the dialogue
+// are skipped then, as each would fail by it.
+TEST(DialogueTexts, AreThoseOfTheCases)
+{
+    EXPECT_EQ(texts_differ(), "");
+}
+
 class Dialogue : public testing::TestWithParam<cases::Reply> {};
 
 TEST_P(Dialogue, WritesPromptHeaderListAndClosingMessage)
 {
+    if (!texts_differ().empty()) {
+        GTEST_SKIP() << "the program's texts are not those of tests/cases/dialogue.txt, as "
+                        "DialogueTexts.AreThoseOfTheCases says";
+    }
     const cases::Reply& c = GetParam();
     std::istringstream in{std::string(c.reply)};
     std::ostringstream out;
