@@ -2,7 +2,7 @@
 row each: a name, the bytes that xterm sends for the key into its
 pseudo-terminal, the key as xdotool presses it on a real keyboard, and the
 record of its press in Windows' console. Every tier takes its keys from
-here, through the runner of driver.py, so that a new row is tried
+here, through the runner of driver_cases.py, so that a new row is tried
 everywhere.
 
 KEY=NAME[,NAME...] in the environment keeps only those rows, in every tier:

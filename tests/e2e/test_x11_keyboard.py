@@ -2,25 +2,13 @@
 a person presses them. TERMINAL names the emulator: xterm, urxvt or st;
 each sends bytes of its own for the same key."""
 
-import fcntl
-import os
-import pwd
-import subprocess
-import termios
 import unittest
 
-from support.running import (
-    bytes_unread,
-    in_raw_mode,
-    in_the_key_wait,
-    on_terminal_of,
-    parents,
-    program,
-    wait_until,
-)
+from support.running import program
 from support.dialogue import assert_program_texts
 from support.settings import take_build_settings
-from driver import NEXT_LINE, DriverCases, Ended
+from driver_cases import DriverCases
+from drivers.x11_terminal import X11Terminal
 from keys import load_tests  # noqa: F401 (unittest's hook)
 from xdisplay import KeyboardTest
 
@@ -32,145 +20,8 @@ def setUpModule():
     assert_program_texts([program()])
 
 
-TERMINALS = {
-    "xterm": ["xterm", "-geometry", "80x24+0+0", "-e"],
-    "urxvt": ["urxvt", "-geometry", "80x24+0+0", "-e"],
-    "st": ["st", "-g", "80x24+0+0", "-e"],
-}
-TERMINAL = os.environ["TERMINAL"]
-
-# Keys of the table for which a terminal sends nothing, so that they cannot
-# end the wait there: the case of keys that send nothing presses them too.
-SENDS_NOTHING_IN = {
-    "urxvt": {"numpad_5": "rxvt-unicode sends nothing for numpad 5 without Num Lock (KP_Begin)"},
-    "st": {"menu": "st sends nothing for the Menu key"},
-}
-
-# Runs primi again and again in the terminal, keeping for each run the
-# terminal's mode before and after, primi's status, and the line that the
-# shell reads next, where anything a key left behind would show.
-DRIVER = r"""
-run=0
-while :; do
-    stty -g > "$0/$run.mode_before"
-    "$1"
-    status=$?
-    stty -g > "$0/$run.mode_after"
-    echo "$status" > "$0/$run.status"
-    IFS= read -r rest
-    printf '%s\n' "$rest" > "$0/$run.rest"
-    run=$((run + 1))
-done
-"""
-
-
-def programs_under(terminal_pid):
-    """The pids of primi whose shell is the terminal's child."""
-    family = parents()
-    found = []
-    for pid, parent in family.items():
-        try:
-            with open("/proc/%d/comm" % pid) as comm:
-                if comm.read().strip() == "primi" and family.get(parent) == terminal_pid:
-                    found.append(pid)
-        except (FileNotFoundError, ProcessLookupError):
-            continue
-    return found
-
-
-def window_size(pid):
-    return on_terminal_of(pid, lambda fd: fcntl.ioctl(fd, termios.TIOCGWINSZ, bytes(8)))
-
-
-def has_passwd_entry():
-    try:
-        pwd.getpwuid(os.getuid())
-    except KeyError:
-        return False
-    return True
-
-
-class RealTerminal(DriverCases, KeyboardTest):
-    """The X11 terminals' driver: each start is the next run of the
-    terminal's shell, which keeps what each run did in files."""
-
-    CANNOT = {
-        "screen": "the window is read as pixels, in a screenshot when a case fails",
-        "typing ahead": "xdotool types a key at a time: what follows the reply may reach the"
-        " terminal after the wait has begun",
-        "writes": "xdotool presses keys, and the terminal writes each; the pseudo-terminal tier"
-        " writes pastes as the terminals do",
-        "records": "a terminal carries bytes, not Windows' input records",
-    }
-
-    @classmethod
-    def setUpClass(cls):
-        if TERMINAL == "st" and not has_passwd_entry():
-            raise unittest.SkipTest(
-                "st refuses to start for a user without a passwd entry, as uid %d is here"
-                % os.getuid()
-            )
-        super().setUpClass()
-        environment = dict(cls.display.environment, LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        printed = os.path.join(cls.folder, "terminal-output")
-        with open(printed, "wb") as output:
-            cls.terminal = subprocess.Popen(
-                TERMINALS[TERMINAL] + ["sh", "-c", DRIVER, cls.folder, program()],
-                env=environment,
-                stdout=output,
-                stderr=subprocess.STDOUT,
-            )
-        cls.addClassCleanup(cls.terminal.wait)
-        cls.addClassCleanup(cls.terminal.kill)
-        cls.window = cls.display.focus_window_of(cls.terminal, printed)
-
-    SENDS_NOTHING = SENDS_NOTHING_IN.get(TERMINAL, {})
-    resizes = 0
-
-    def run_case(self, case):
-        if KeyboardTest.failed:
-            self.skipTest("an earlier case left primi in an unknown state")
-        with self.screenshot_on_failure("%s-%s" % (TERMINAL, case.name)):
-            super().run_case(case)
-
-    def start(self, reply):
-        """Types the reply to the next run of primi, and returns once its
-        key wait has begun."""
-        self.run = self.next_run()
-        if self.run > 0:
-            self.read(self.run - 1, "rest")
-        self.display.type(reply.decode().replace("\r", "\n"))
-        self.pid = wait_until("primi's start", lambda: programs_under(self.terminal.pid))[0]
-        wait_until("the key wait", lambda: in_raw_mode(self.pid))
-
-    def press(self, key):
-        self.display.press(key.xdotool)
-
-    def assert_still_waiting(self):
-        # The terminal takes X events in turn: once it has taken a new
-        # window size, whatever it sent for the keys is on the terminal.
-        # Then the wait has read it all, and goes on, or ends.
-        size = window_size(self.pid)
-        RealTerminal.resizes += 1
-        width = ("640", "700")[RealTerminal.resizes % 2]
-        self.display.xdotool("windowsize", self.window, width, "500")
-        wait_until("the terminal's new size", lambda: window_size(self.pid) != size)
-        # Not only raw: a wait that ended reads on until the input is quiet
-        # before it gives the mode back, and would take a key pressed then.
-        wait_until(
-            "primi blocked in its wait with nothing left to read, or leaving raw mode",
-            lambda: not in_raw_mode(self.pid)
-            or bytes_unread(self.pid) == 0
-            and in_the_key_wait(self.pid),
-        )
-        self.assertTrue(in_raw_mode(self.pid), "a key that sends nothing ended the wait")
-
-    def end(self):
-        status = int(self.read(self.run, "status"))
-        self.display.type(NEXT_LINE + "\n")
-        next_line = self.read(self.run, "rest")
-        restored = self.read(self.run, "mode_after") == self.read(self.run, "mode_before")
-        return Ended(status, restored, next_line)
+class RealTerminal(X11Terminal, DriverCases, KeyboardTest):
+    """The X11 terminals' driver with every driver's cases."""
 
 
 if __name__ == "__main__":

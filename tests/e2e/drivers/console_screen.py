@@ -1,4 +1,4 @@
-"""What the drivers (driver.py) that read primi.exe's console as a screen
+"""What the drivers that read primi.exe's console as a screen
 share, the tmux pane's and the pseudo-console's: the screen as text, waits
 that show the screen when they fail, the check that the key wait goes on
 once it has read the input records that console_driver, as its shell,
@@ -11,7 +11,7 @@ import re
 
 from support.dialogue import CLOSING, PROMPT, text_differs
 from support.running import wait_until
-from driver import NEXT_LINE, DriverCases, Ended, write_pieces
+from drivers import NEXT_LINE, Ended, write_pieces
 from wine_console import blocked_in_a_read
 
 
@@ -22,7 +22,7 @@ ENDED = re.compile(r"primi ended with status (\d+), input mode (\w+) before and 
 SHELL_READ = re.compile(r"the shell read \[(.*)\]")
 
 
-class ConsoleScreenDriver(DriverCases):
+class ConsoleScreen:
     # Set by each tier: the file that the shell makes once the wait has read
     # the records it wrote.
     records_read = None

@@ -1,52 +1,32 @@
-"""One interface for every kind of console that the tiers run primi in, and
-one runner, DriverCases, that runs every case through each of them.
+"""The runner, DriverCases, that runs every case through every driver
+(drivers/, whose package says the interface), and the cases: each key of
+tests/cases/keys.txt, the keys that send nothing, keys typed ahead, the
+pastes of pastes.py and a held key, pastes into the prompt, the host
+records of tests/cases/records.txt and the screen of the reply 10."""
 
-A driver is a unittest.TestCase that mixes in DriverCases and gives:
-
-- start(reply, pasted=()): starts primi, types the reply's bytes, writes
-  what was pasted into the prompt with them, as (pause, bytes) pieces
-  (pastes.py), and returns once the key wait is ready: the closing message
-  shown and the wait reading. Only a driver that can write pieces is given
-  a paste.
-- press(key): presses a Key of tests/cases/keys.txt as its console takes
-  keys: the bytes that a terminal sends, the key on a real keyboard, or the
-  record of its press.
-- write(writes): writes a paste or a held key's repeats, as (pause, bytes)
-  pieces (pastes.py).
-- assert_still_waiting(): the wait has read all that was pressed or written
-  since it began, and goes on.
-- end(): waits for primi's end, types NEXT_LINE for the console's next
-  reader, and returns an Ended.
-- screen(): the screen's lines, where the driver can read them.
-
-A driver that can only take a whole case at once, as the host records' does,
-gives run_case(case) instead. CANNOT names what a driver cannot express, a
-case's name or one of its needs, with the reason: the runner skips those
-cases, saying it. A case that a driver could run but runs elsewhere is not
-left out here: a driver runs every case it can express."""
 
 import collections
-import time
 
 from support import cases
 from support.dialogue import console_screen
+from drivers import ENDED_WELL
 from keys import KEYS, NAMES, SILENT_KEYS, key_named, pressing, presses_keys
 from pastes import a_line_a_write, as_vs_code_writes, at_once, held_key, paste_text, pastes
 
-# How primi ended: its status, whether the console's mode is the one from
-# before it, and the line that the console's next reader got, which the
-# driver types as NEXT_LINE once primi has ended: anything that primi left
-# in the input comes first.
-Ended = collections.namedtuple("Ended", "status mode_restored next_line")
-NEXT_LINE = "end"
-# How every case ends: status 0, the mode back, nothing left for the next reader.
-ENDED_WELL = Ended(0, True, NEXT_LINE)
+# What a case does once the wait is ready, each in a form that every driver
+# takes: press a key of keys.txt; write pieces of bytes, each after its
+# pause (pastes.py); or write Windows' console input records, at a code
+# page (0 for the console's own), a string standing for a paste's records,
+# which only a driver that takes a whole case at once takes.
+Press = collections.namedtuple("Press", "key")
+Write = collections.namedtuple("Write", "writes")
+Records = collections.namedtuple("Records", "code_page records")
 
-# A case: its name, the reply typed to the prompt, what is done once the
-# wait is ready, as (driver method, argument) pairs, whether that ends the
-# wait (else the wait must go on, and a letter then ends it), what a driver
-# must be able to do for it, beyond pressing a key, and what is pasted into
-# the prompt after the reply, as writes, still arriving as the wait begins.
+# A case: its name, the reply typed to the prompt, what it does once the
+# wait is ready, a list of the forms above, whether that ends the wait
+# (else the wait must go on, and a letter then ends it), what a driver must
+# be able to do for it, beyond pressing a key, and what is pasted into the
+# prompt after the reply, as writes, still arriving as the wait begins.
 Case = collections.namedtuple("Case", "name reply inputs ends needs pasted", defaults=[()])
 
 # The key that ends a case whose input must leave the wait waiting.
@@ -63,12 +43,12 @@ NEEDS = {
 
 
 def key_cases(keys):
-    return [Case(key.name, b"1\r", [("press", key)], True, ()) for key in keys]
+    return [Case(key.name, b"1\r", [Press(key)], True, ()) for key in keys]
 
 
 def silent_keys_case(keys):
     return Case(
-        "keys_that_send_nothing", b"1\r", [("press", key) for key in keys], False, ("silent keys",)
+        "keys_that_send_nothing", b"1\r", [Press(key) for key in keys], False, ("silent keys",)
     )
 
 
@@ -78,10 +58,8 @@ TYPED_AHEAD = Case("typed_ahead", b"10 20\rxyz\r", [], False, ("typing ahead",))
 
 
 def paste_cases():
-    found = [
-        Case(name, b"1\r", [("write", writes)], True, ("writes",)) for name, writes in pastes()
-    ]
-    return found + [Case("held_key", b"1\r", [("write", held_key())], True, ("writes",))]
+    found = [Case(name, b"1\r", [Write(writes)], True, ("writes",)) for name, writes in pastes()]
+    return found + [Case("held_key", b"1\r", [Write(held_key())], True, ("writes",))]
 
 
 def pasted_into_the_prompt_cases():
@@ -105,9 +83,7 @@ def record_cases():
     host writes, as (code page, records), a string standing for those of a
     paste of it."""
     return [
-        Case(
-            name, b"1\r", [("write_records", (int(page), records))], result == "ends", ("records",)
-        )
+        Case(name, b"1\r", [Records(int(page), records)], result == "ends", ("records",))
         for name, result, page, where, *records in cases.rows("records.txt")
         if "host" in where.split(",")
     ]
@@ -136,8 +112,16 @@ class DriverCases:
             self.start(case.reply, case.pasted)
         else:
             self.start(case.reply)
-        for method, argument in case.inputs:
-            getattr(self, method)(argument)
+        for action in case.inputs:
+            if isinstance(action, Press):
+                self.press(action.key)
+            elif isinstance(action, Write):
+                self.write(action.writes)
+            else:
+                raise AssertionError(
+                    "%s: only a driver that takes a whole case (run_case) writes %r"
+                    % (case.name, action)
+                )
         if not case.ends:
             self.assert_still_waiting()
             self.press(LETTER)
@@ -191,7 +175,7 @@ class DriverCases:
         self.run_cases(record_cases())
 
     def test_screen_of_the_reply_ten(self):
-        case = Case("reply_ten", b"10\r", [("press", LETTER)], True, ("screen",))
+        case = Case("reply_ten", b"10\r", [Press(LETTER)], True, ("screen",))
         reason = self.cannot(case)
         if reason:
             self.skipTest(reason)
@@ -199,10 +183,3 @@ class DriverCases:
         self.assertEqual(self.screen(), console_screen(b"10", 10, [1, 2, 3, 5, 7]))
         self.press(LETTER)
         self.assertEqual(self.end(), ENDED_WELL)
-
-
-def write_pieces(write, writes):
-    """Writes each piece after its pause, with write(bytes)."""
-    for pause, piece in writes:
-        time.sleep(pause)
-        write(piece)
