@@ -180,19 +180,29 @@ class Unpacked(unittest.TestCase):
 
 @unittest.skipUnless(DEB, "no Debian package in this build")
 class DebianPackage(Unpacked):
-    def test_program_and_manual_pages(self):
-        root = self.unpack("dpkg-deb", "-x", DEB)
-        program = os.path.join(root, "usr/bin/primi")
-        self.assert_dialogue(EMULATOR + [program])
-        description = self.assert_machine(program)
+    def setUp(self):
+        self.root = self.unpack("dpkg-deb", "-x", DEB)
+        self.program = os.path.join(self.root, "usr/bin/primi")
+
+    def test_the_installed_program_runs_the_dialogue(self):
+        self.assert_dialogue(EMULATOR + [self.program])
+
+    def test_the_program_is_dynamic_and_stripped(self):
+        description = self.assert_machine(self.program)
         self.assertIn("dynamically linked", description)
         self.assertIn(" stripped", description)
-        self.assert_no_comment_section(program)
+        self.assert_no_comment_section(self.program)
+
+    def test_manual_pages_render(self):
         for page in ("usr/share/man/man1/primi.1.gz", "usr/share/man/it/man1/primi.1.gz"):
             with self.subTest(page=page):
-                self.assert_manual_page_renders(os.path.join(root, page))
+                self.assert_manual_page_renders(os.path.join(self.root, page))
+
+    def test_copyright_and_changelog(self):
         for document in ("copyright", "changelog.gz"):
-            self.assertTrue(os.path.isfile(os.path.join(root, "usr/share/doc/primi", document)))
+            self.assertTrue(
+                os.path.isfile(os.path.join(self.root, "usr/share/doc/primi", document))
+            )
 
     def test_control_fields(self):
         fields = {
@@ -226,8 +236,7 @@ class DebianPackage(Unpacked):
         "return addresses are signed only where the machine's flags ask for it",
     )
     def test_return_addresses_are_signed(self):
-        root = self.unpack("dpkg-deb", "-x", DEB)
-        code = run(os.environ["OBJDUMP"], "-d", os.path.join(root, "usr/bin/primi")).decode()
+        code = run(os.environ["OBJDUMP"], "-d", self.program).decode()
         self.assertIn("paciasp", code)
 
     def test_lintian_is_quiet(self):
@@ -254,11 +263,16 @@ class DebianPackage(Unpacked):
 
 @unittest.skipUnless(ARCHIVE, "no portable archive in this build")
 class PortableArchive(Unpacked):
-    def test_static_program_with_its_manual_page(self):
+    def setUp(self):
         root = self.unpack("tar", "-xzf", ARCHIVE, "-C")
-        folder = os.path.join(root, os.path.basename(ARCHIVE)[: -len(".tar.gz")])
+        self.folder = os.path.join(root, os.path.basename(ARCHIVE)[: -len(".tar.gz")])
+        self.program = os.path.join(self.folder, "primi")
+        self.notices = os.path.join(self.folder, "THIRD-PARTY-NOTICES.txt")
+
+    def test_one_folder_named_for_the_machine(self):
+        self.assertTrue(os.path.basename(self.folder).endswith("-linux-" + MACHINE))
         self.assertEqual(
-            sorted(os.listdir(folder)),
+            sorted(os.listdir(self.folder)),
             [
                 "LEGGIMI.txt",
                 "LICENSE",
@@ -269,19 +283,22 @@ class PortableArchive(Unpacked):
                 "primi.it.1",
             ],
         )
+
+    def test_texts_for_this_machine(self):
         # Its user's, in English and Italian: for this machine, with the key
         # that the sums are signed with, every placeholder filled, and the
         # project's Italian page named.
         for name, machine in (("README.txt", b"for Linux on "), ("LEGGIMI.txt", b"per Linux su ")):
-            with self.subTest(text=name), open(os.path.join(folder, name), "rb") as readme:
+            with self.subTest(text=name), open(os.path.join(self.folder, name), "rb") as readme:
                 text = readme.read()
                 self.assertIn(machine + MACHINE.encode(), text)
                 self.assertIn(b"minisign -Vm SHA256SUMS -P " + signing_key(), text)
                 self.assertIn(ITALIAN_PAGE, text)
                 self.assertNotIn(b"@", text)
-        notices = os.path.join(folder, "THIRD-PARTY-NOTICES.txt")
+
+    def test_notices_of_the_libraries_linked_in(self):
         self.assert_notices(
-            notices,
+            self.notices,
             [
                 b"libstdc++.a, from libstdc++",
                 b"GCC Runtime Library Exception",
@@ -289,53 +306,57 @@ class PortableArchive(Unpacked):
                 b"Relink with a library of your own",
             ],
         )
-        self.assertTrue(os.path.basename(folder).endswith("-linux-" + MACHINE))
-        program = os.path.join(folder, "primi")
-        description = self.assert_machine(program)
-        self.assert_no_comment_section(program)
+        with open(self.notices, "rb") as text:
+            notices = text.read()
+        if not STATIC_GLIBC:
+            self.assertNotIn(b"libc.a", notices)
+            return
+        # Debian's glibc of today, for this machine through multiarch,
+        # whose sources the release holds, never the cross compiler's.
+        glibc = debian_glibc().encode()
+        self.assert_notices(
+            self.notices,
+            [
+                b"libc.a, from libc6-dev:",
+                b"; source package glibc " + glibc + b"\n",
+                b"GNU Lesser General Public License",
+                b"glibc-source_" + glibc + b"_all.deb",
+            ],
+        )
+        self.assertNotIn(b"cross-toolchain-base", notices)
+
+    def test_how_the_program_is_linked(self):
+        description = self.assert_machine(self.program)
+        self.assert_no_comment_section(self.program)
         if STATIC_GLIBC:
-            # Debian's glibc of today, for this machine through multiarch,
-            # whose sources the release holds, never the cross compiler's.
-            glibc = debian_glibc().encode()
-            self.assert_notices(
-                notices,
-                [
-                    b"libc.a, from libc6-dev:",
-                    b"; source package glibc " + glibc + b"\n",
-                    b"GNU Lesser General Public License",
-                    b"glibc-source_" + glibc + b"_all.deb",
-                ],
-            )
-            with open(notices, "rb") as text:
-                self.assertNotIn(b"cross-toolchain-base", text.read())
             # A static PIE, where the C library makes one, is loaded at a
             # random address; file(1) calls it static-pie.
             if os.environ.get("STATIC_PIE"):
                 self.assertIn("static-pie linked", description)
             else:
                 self.assertIn("statically linked", description)
-        else:
-            # It needs the system's glibc and nothing else.
-            with open(notices, "rb") as text:
-                self.assertNotIn(b"libc.a", text.read())
-            self.assertIn("dynamically linked", description)
-            needed = [
-                line.split(b"[")[1].rstrip(b"]")
-                for line in run("readelf", "-d", program).splitlines()
-                if b"(NEEDED)" in line
-            ]
-            self.assertIn(b"libc.so.6", needed)
-            # The README promises it runs with glibc 2.36 or newer.
-            versions = re.findall(rb"GLIBC_(\d+)\.(\d+)", run("readelf", "-V", program))
-            self.assertLessEqual(
-                max((int(major), int(minor)) for major, minor in versions), (2, 36)
-            )
-            for library in needed:
-                self.assertRegex(library, rb"^(libc\.so\.6|libm\.so\.6|ld[-\w]*\.so\.[123])$")
-        self.assert_dialogue(EMULATOR + [program])
+            return
+        # It needs the system's glibc and nothing else.
+        self.assertIn("dynamically linked", description)
+        needed = [
+            line.split(b"[")[1].rstrip(b"]")
+            for line in run("readelf", "-d", self.program).splitlines()
+            if b"(NEEDED)" in line
+        ]
+        self.assertIn(b"libc.so.6", needed)
+        # The README promises it runs with glibc 2.36 or newer.
+        versions = re.findall(rb"GLIBC_(\d+)\.(\d+)", run("readelf", "-V", self.program))
+        self.assertLessEqual(max((int(major), int(minor)) for major, minor in versions), (2, 36))
+        for library in needed:
+            self.assertRegex(library, rb"^(libc\.so\.6|libm\.so\.6|ld[-\w]*\.so\.[123])$")
+
+    def test_the_program_runs_the_dialogue(self):
+        self.assert_dialogue(EMULATOR + [self.program])
+
+    def test_manual_pages_render(self):
         for page in ("primi.1", "primi.it.1"):
             with self.subTest(page=page):
-                self.assert_manual_page_renders(os.path.join(folder, page))
+                self.assert_manual_page_renders(os.path.join(self.folder, page))
 
 
 # The Windows zip's user texts and manuals, and the words each must hold:
