@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 
 from support.running import TIMEOUT, program, wait_until, windows_path, wine
-from driver_cases import Press
+from driver_cases import LETTER, Press
 from wine_console import TRACE, blocked_in_a_read, ended
 
 
@@ -78,7 +78,7 @@ class HostRecordsDriver:
                     for record in written
                     for word in (paste(record) if isinstance(record, bytes) else [record])
                 ]
-        facts = self.run_driver("ends" if case.ends else "waits", records, code_page)
+        facts = self.run_driver("ends" if case.ends else "waits", records, code_page, case.reply)
         # Whatever ended it, nothing of the wait is left for the next
         # reader, and the mode is the one before it.
         ended = {"status": "0", "mode_restored": "yes", "left": "0", "left_narrow": "0"}
@@ -86,8 +86,14 @@ class HostRecordsDriver:
             ended["still_waiting"] = "yes"
         self.assertEqual(facts, ended, " ".join(records))
 
-    def run_driver(self, expected, records, code_page):
-        """The driver's facts of one run, as a dictionary."""
+    def run_driver(self, expected, records, code_page, reply=b"1\r"):
+        """The driver's facts of one run, as a dictionary: primi.exe gets
+        the reply's line on a pipe, and the letter ends a wait that must go
+        on."""
+        line = reply.decode()
+        if line.count("\r") != 1 or not line.endswith("\r"):
+            raise AssertionError("a reply on a pipe is one line: %r" % reply)
+        reply = line[:-1]
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
         report = os.path.join(folder, "report")
@@ -104,7 +110,7 @@ class HostRecordsDriver:
             primi = program()
             command = [console_driver(), "records", report]
             console = {"creationflags": subprocess.CREATE_NEW_CONSOLE}
-        command += [str(TIMEOUT), primi, expected, str(code_page), *records]
+        command += [str(TIMEOUT), primi, reply, LETTER.record, expected, str(code_page), *records]
         errors = os.path.join(folder, "errors")
         with open(errors, "wb") as written:
             driver = subprocess.Popen(

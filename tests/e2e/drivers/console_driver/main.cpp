@@ -1,0 +1,85 @@
+// Drives Windows' console for the tests, in one of three ways, each as a
+// program of the real world does. Every Windows tier runs this program.
+//
+//   console_driver pseudo-console COMMAND [ARGUMENT...]
+//   console_driver shell PRIMI RECORDS_READ_FILE
+//   console_driver records REPORT SECONDS PRIMI REPLY LETTER ends|waits|pasted|break CODE_PAGE
+//       RECORD...
+//
+// pseudo-console hosts a command line in a pseudo-console, as Windows
+// Terminal, VS Code's terminal and OpenSSH's server host a shell: the bytes
+// that come on standard input go to the console as the VT input a terminal
+// sends for its keys, and what the console shows comes back on standard
+// output as VT. It returns the command's exit status once the console has
+// shown all it had. One input of a terminal's own is taken instead of passed
+// on: the window resized to ROWS by COLUMNS, xterm's ESC [ 8 ; ROWS ;
+// COLUMNS t, which a test writes alone. Whether ResizePseudoConsole took it
+// is said on standard error.
+//
+// shell runs in a console as a shell does: it starts primi.exe with the
+// console's own input and screen as its standard handles (a program started
+// straight from a pseudo-console's host would take the host's pipes), and
+// beside it writes input records that are not key presses into the console
+// once primi.exe waits for its key: focus, menu, mouse and window-size
+// records, a key release, and a press of Shift alone, as real Windows sends
+// when the user clicks another window or resizes the console. Once primi.exe
+// has read them all, it creates RECORDS_READ_FILE. Once primi.exe has ended,
+// it writes on the screen primi.exe's status and the console input's mode
+// before primi.exe and after it; then it reads a line as a shell's next
+// command would, which the test types, and writes what it read: anything
+// primi.exe left in the console's input comes first. Should a call of its
+// own fail, it says which in RECORDS_READ_FILE.failed. It starts primi.exe
+// with CreateProcess, where wine's cmd, whose start goes through
+// ShellExecuteEx, at times fails to start a program on a busy machine.
+//
+// records writes key records into a console as Windows' own console host
+// writes them (a paste, a character on the release of Alt, a dead key), in
+// one WriteConsoleInputW call or a few, while primi.exe waits for its key,
+// and says how the wait took them. primi.exe gets REPLY and a line end on
+// a pipe. It starts primi.exe in the console it
+// runs in: on Windows a console of its own (CREATE_NEW_CONSOLE), which the
+// system's console host serves; under wine a pseudo-console of wine's.
+// RECORD is +VK for a press and -VK for a release, then /CHARACTER and
+// @CONTROL_KEY_STATE where they are not 0, all in hexadecimal: +41/61 is a
+// press of A typing a. A word ~MS instead splits the records there: those
+// before it are written in a call of their own, MS milliseconds before the
+// rest, as a host writes a paste that a terminal writes in pieces.
+// CODE_PAGE, where not 0, is set as the console's input and output code
+// page first. With "ends" the records must end the wait; with "waits" they
+// must not, and once the wait has read them all it makes the file
+// REPORT.waiting, waits for the test's REPORT.go, and presses LETTER, a
+// record, to end it; "pasted" is "waits" for records pasted into the prompt and
+// still arriving as the wait begins: the first call goes as primi.exe
+// starts, the rest once primi.exe has read it, before it is ready; with
+// "break", the console sends primi.exe Ctrl+Break once it waits. The file
+// REPORT gets one line of what followed, as NAME=VALUE words: still_waiting
+// (whether primi.exe still waited once it had read the records; for
+// "waits" and "pasted" alone), status, mode_restored, and left and
+// left_narrow, the records left in the console's input for a reader of the
+// wide and of the narrow form. A wait that outlasts SECONDS, or a call that
+// fails, ends the driver with status 1 and says why in REPORT.
+//
+// Each role is a source of its own; they share one failure report and one
+// writer of records (common.cpp).
+#include "console_driver.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+int main(int argc, char** argv)
+{
+    const std::string_view way = argc > 1 ? argv[1] : "";
+    // Each way reads the arguments after its name as its own.
+    if (way == "pseudo-console") {
+        return run_pseudo_console(argc - 1, argv + 1);
+    }
+    if (way == "shell") {
+        return run_shell(argc - 1, argv + 1);
+    }
+    if (way == "records") {
+        return run_records(argc - 1, argv + 1);
+    }
+    static_cast<void>(
+        std::fputs("usage: console_driver pseudo-console|shell|records ...\n", stderr));
+    return 2;
+}
