@@ -26,6 +26,9 @@ from support.running import (
 )
 from drivers import NEXT_LINE, Ended
 
+# The shell that runs primi and records what its run did.
+RECORD_RUNS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_runs.sh")
+
 
 def no_core_dumps():
     # Faults and SIGQUIT end the program with a core file; the test only
@@ -224,9 +227,10 @@ def write_pieces(child, writes):
 
 
 class PseudoTerminal:
-    """The pseudo-terminal's driver: a shell runs primi, then reads one line
-    from the same terminal, so anything a key left behind shows up in that
-    line, and so does the key itself if the wait had ended before it."""
+    """The pseudo-terminal's driver: a shell (record_runs.sh) runs primi,
+    then reads one line from the same terminal, so anything a key left
+    behind shows up in that line, and so does the key itself if the wait
+    had ended before it."""
 
     CANNOT = {
         "screen": "the tier reads the terminal's bytes, not a screen:"
@@ -244,16 +248,18 @@ class PseudoTerminal:
         redirected and the environment's settings where asked, types the
         reply and what was pasted after it, and returns once the key wait
         has begun."""
+        # A folder a start: a test may start primi many times.
+        self.run_folder = tempfile.mkdtemp(dir=self.folder)
         self.child = spawn(
             "sh",
-            "-c",
-            'LD_PRELOAD="$1" "$0" %s; echo "status $?"; IFS= read -r rest; echo "rest=[$rest]"'
-            % redirect,
+            RECORD_RUNS,
+            self.run_folder,
             program(),
+            "1",
             preload,
+            redirect,
             env=dict(environment or {}, PATH=os.environ["PATH"]),
         )
-        self.mode_before = termios.tcgetattr(self.child.child_fd)
         expect_prompt(self.child)
         self.child.send(reply)
         write_pieces(self.child, pasted)
@@ -281,21 +287,39 @@ class PseudoTerminal:
         )
         self.assertTrue(in_raw_mode(primi), "the wait ended without a key")
 
+    def recorded(self, name):
+        """What the shell recorded of primi's run, once it has, failing at
+        once should the shell end first."""
+        path = os.path.join(self.run_folder, "0." + name)
+
+        def whole_line():
+            try:
+                with open(path) as written:
+                    text = written.read()
+            except FileNotFoundError:
+                text = ""
+            if text.endswith("\n"):
+                return text
+            if not self.child.isalive():
+                raise AssertionError("the shell ended before it recorded primi's %s" % name)
+            return None
+
+        return wait_until("the shell recording primi's %s" % name, whole_line).rstrip("\n")
+
     def end(self):
         child = self.child
-        expect_among(child, b"status ")
-        if child.before not in self.echo_of_the_paste:
+        status = int(self.recorded("status"))
+        # Whatever the terminal showed once primi's wait began, the mode
+        # back: the key, or what came after it, echoed.
+        shown = b""
+        while data := read_some(child, 0):
+            shown += data
+        if shown not in self.echo_of_the_paste:
             self.assertEqual(
-                child.before,
-                b"",
-                "the key, or what came after it, was echoed once the mode came back",
+                shown, b"", "the key, or what came after it, was echoed once the mode came back"
             )
-        mode_restored = termios.tcgetattr(child.child_fd) == self.mode_before
-        expect_among(child, b"\r\n")
-        status = int(child.before)
+        mode_restored = self.recorded("mode_after") == self.recorded("mode_before")
         child.send(NEXT_LINE.encode() + b"\r")
-        expect_among(child, b"rest=[")
-        expect_among(child, b"]\r\n")
-        next_line = child.before.decode(errors="replace")
+        next_line = self.recorded("rest")
         expect_end(child)
         return Ended(status, mode_restored, next_line)

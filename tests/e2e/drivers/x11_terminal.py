@@ -41,22 +41,9 @@ SENDS_NOTHING_IN = {
     "st": {"menu": "st sends nothing for the Menu key"},
 }
 
-# Runs primi again and again in the terminal, keeping for each run the
-# terminal's mode before and after, primi's status, and the line that the
-# shell reads next, where anything a key left behind would show.
-DRIVER = r"""
-run=0
-while :; do
-    stty -g > "$0/$run.mode_before"
-    "$1"
-    status=$?
-    stty -g > "$0/$run.mode_after"
-    echo "$status" > "$0/$run.status"
-    IFS= read -r rest
-    printf '%s\n' "$rest" > "$0/$run.rest"
-    run=$((run + 1))
-done
-"""
+# The shell that runs primi again and again in the terminal and records
+# what each run did.
+RECORD_RUNS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record_runs.sh")
 
 
 def programs_under(terminal_pid):
@@ -111,7 +98,7 @@ class X11Terminal:
         printed = os.path.join(cls.folder, "terminal-output")
         with open(printed, "wb") as output:
             cls.terminal = subprocess.Popen(
-                TERMINALS[terminal()] + ["sh", "-c", DRIVER, cls.folder, program()],
+                TERMINALS[terminal()] + ["sh", RECORD_RUNS, cls.folder, program(), "0"],
                 env=environment,
                 stdout=output,
                 stderr=subprocess.STDOUT,
