@@ -144,13 +144,17 @@ foreach(line at IN ZIP_LISTS lines lines_at)
   string(APPEND keys "    {\"${name}\", ${press}, ${ends}},\n")
 endforeach()
 
-# records.txt: NAME ends|waits CODE_PAGE WHERE RECORD..., those for unit.
+# records.txt: NAME ends|waits CODE_PAGE WHERE RECORD..., those for unit
+# as records, and those for host as steps: a record, a paste, a pause.
 read_case_lines(${cases_source}/records.txt lines)
 set(records "")
 set(record_cases "")
 set(count 0)
+set(host_steps "")
+set(host_cases "")
+set(host_count 0)
 foreach(line at IN ZIP_LISTS lines lines_at)
-  if(NOT line MATCHES "^([a-z0-9_]+) +(ends|waits) +[0-9]+ +((unit|host)(,(unit|host))*) +(.*)$")
+  if(NOT line MATCHES "^([a-z0-9_]+) +(ends|waits) +([0-9]+) +((unit|host)(,(unit|host))*) +(.*)$")
     message(FATAL_ERROR "${at}: not a case: ${line}")
   endif()
   set(name ${CMAKE_MATCH_1})
@@ -158,21 +162,41 @@ foreach(line at IN ZIP_LISTS lines lines_at)
   if(CMAKE_MATCH_2 STREQUAL "ends")
     set(ends true)
   endif()
-  string(REPLACE "," ";" where "${CMAKE_MATCH_3}")
-  set(rest "${CMAKE_MATCH_7}")
+  set(code_page "${CMAKE_MATCH_3}")
+  string(REPLACE "," ";" where "${CMAKE_MATCH_4}")
+  set(rest "${CMAKE_MATCH_8}")
   # Records, ~MS pauses and pastes, a field at a time: a paste may hold spaces.
   set(left "${rest}")
+  set(tokens "")
   while(NOT left STREQUAL "")
     if(NOT left MATCHES "^(${c_string}|~[0-9]+|[+-][0-9a-f]+(/[0-9a-f]+)?(@[0-9a-f]+)?)( +|$)")
       message(FATAL_ERROR "${at}: not a record, a ~MS pause or a paste: ${left}")
     endif()
+    list(APPEND tokens "${CMAKE_MATCH_1}")
     string(LENGTH "${CMAKE_MATCH_0}" taken)
     string(SUBSTRING "${left}" ${taken} -1 left)
   endwhile()
+  if("host" IN_LIST where)
+    set(first ${host_count})
+    foreach(token IN LISTS tokens)
+      if(token MATCHES "^~([0-9]+)$")
+        string(APPEND host_steps "    {{}, {}, ${CMAKE_MATCH_1}},\n")
+      elseif(token MATCHES "^\"")
+        string(APPEND host_steps "    {{}, bytes(${token}), 0},\n")
+      else()
+        string(REGEX MATCH "^${record_form}$" record "${token}")
+        record_from_match(record)
+        string(APPEND host_steps "    {${record}, {}, 0},\n")
+      endif()
+      math(EXPR host_count "${host_count} + 1")
+    endforeach()
+    math(EXPR length "${host_count} - ${first}")
+    string(APPEND host_cases
+      "    {\"${name}\", ${ends}, ${code_page}, ${first}, ${length}},\n")
+  endif()
   if(NOT "unit" IN_LIST where)
     continue()
   endif()
-  string(REGEX REPLACE " +" ";" tokens "${rest}")
   set(first ${count})
   foreach(token IN LISTS tokens)
     if(token MATCHES "^~[0-9]+$")
@@ -272,6 +296,31 @@ struct RecordCase {
 
 inline constexpr RecordCase record_cases[] = {
 ${record_cases}};
+
+// A step of a case that Windows' own console host writes: a record; the
+// records of a paste of text, a press and a release a character, CR LF as
+// one Enter; or a pause of pause_ms before the steps after it.
+struct HostStep {
+    Record record;          // where there is no paste and no pause
+    std::string_view paste; // the text of a paste, else empty
+    unsigned pause_ms;      // a pause, else 0
+};
+
+inline constexpr HostStep host_steps[] = {
+${host_steps}};
+
+// The cases of records.txt marked host: host_steps[first] and the count - 1
+// after it, at the code page (0 for the console's own).
+struct HostCase {
+    std::string_view name;
+    bool ends_wait;
+    unsigned code_page;
+    std::size_t first;
+    std::size_t count;
+};
+
+inline constexpr HostCase host_cases[] = {
+${host_cases}};
 
 } // namespace cases
 ")

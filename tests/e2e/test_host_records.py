@@ -10,7 +10,7 @@ from support.running import program, wine
 from support.dialogue import assert_program_texts
 from support.settings import take_build_settings
 from driver_cases import DriverCases
-from drivers.host_records import HostRecordsDriver, paste
+from drivers.host_records import HostRecordsDriver, paste_steps
 from keys import load_tests  # noqa: F401 (unittest's hook)
 from pastes import as_vs_code_writes, paste_text
 
@@ -33,10 +33,7 @@ class HostRecords(HostRecordsDriver, DriverCases, unittest.TestCase):
         # A paste in VS Code's pieces, the host's records of each piece
         # written as a pseudo-console's host writes them, as primi.exe reads
         # its reply and as its wait begins: none of it ends the wait.
-        records = []
-        for _, piece in as_vs_code_writes(paste_text(1500)):
-            records += paste(piece) + ["~5"]
-        facts = self.run_driver("pasted", records, 0)
+        facts = self.run_driver("pasted", paste_steps(as_vs_code_writes(paste_text(1500))))
         self.assertEqual(
             facts,
             {
@@ -55,7 +52,7 @@ class HostRecords(HostRecordsDriver, DriverCases, unittest.TestCase):
             )
         # The default action ends primi.exe with STATUS_CONTROL_C_EXIT, and
         # its handler has put the mode back first.
-        facts = self.run_driver("break", [], 0)
+        facts = self.run_driver("break", [])
         self.assertEqual(
             facts,
             {"status": "0xc000013a", "mode_restored": "yes", "left": "0", "left_narrow": "0"},

@@ -21,17 +21,15 @@ def console_driver():
     return os.environ["CONSOLE_DRIVER"]
 
 
-VK_RETURN = 0x0D
-
-
-def paste(text):
-    """A paste as the host writes it: a press and a release a character,
-    with CR LF as one Enter. Letters, spaces and line ends only."""
-    records = []
-    for character in text.decode().replace("\r\n", "\r"):
-        code = VK_RETURN if character == "\r" else ord(character.upper())
-        records += ["+%x/%x" % (code, ord(character)), "-%x/%x" % (code, ord(character))]
-    return records
+def paste_steps(writes):
+    """The steps of console_driver records for a paste written in pieces
+    (pastes.py): each piece's text, then its pause."""
+    steps = []
+    for index, (pause, piece) in enumerate(writes):
+        if index > 0:
+            steps.append("~%d" % round(pause * 1000))
+        steps.append("paste:" + piece.hex())
+    return steps
 
 
 def read(path):
@@ -55,9 +53,9 @@ def end(driver):
 
 class HostRecordsDriver:
     """The host records' driver, which takes a whole case at once:
-    console_driver records starts primi.exe with the reply 1 on a pipe,
-    writes the records of the case's keys and records once the wait is
-    ready, and reports how the wait took them."""
+    console_driver records starts primi.exe with the case's reply on a
+    pipe, writes the records of the case's keys and records once the wait
+    is ready, and reports how the wait took them."""
 
     CANNOT = {
         "screen": "primi.exe writes to a null device here",
@@ -67,29 +65,25 @@ class HostRecordsDriver:
     }
 
     def run_case(self, case):
-        code_page, records = 0, []
-        for action in case.inputs:
-            if isinstance(action, Press):
-                records.append(action.key.record)
-            else:
-                code_page, written = action
-                records += [
-                    word
-                    for record in written
-                    for word in (paste(record) if isinstance(record, bytes) else [record])
-                ]
-        facts = self.run_driver("ends" if case.ends else "waits", records, code_page, case.reply)
+        # The keys by their names and a case of records.txt by its own:
+        # console_driver takes their records from the tables of the case
+        # files, as values.
+        steps = [
+            "key:" + action.key.name if isinstance(action, Press) else "case:" + case.name
+            for action in case.inputs
+        ]
+        facts = self.run_driver("ends" if case.ends else "waits", steps, case.reply)
         # Whatever ended it, nothing of the wait is left for the next
         # reader, and the mode is the one before it.
         ended = {"status": "0", "mode_restored": "yes", "left": "0", "left_narrow": "0"}
         if not case.ends:
             ended["still_waiting"] = "yes"
-        self.assertEqual(facts, ended, " ".join(records))
+        self.assertEqual(facts, ended, " ".join(steps))
 
-    def run_driver(self, expected, records, code_page, reply=b"1\r"):
-        """The driver's facts of one run, as a dictionary: primi.exe gets
-        the reply's line on a pipe, and the letter ends a wait that must go
-        on."""
+    def run_driver(self, expected, steps, reply=b"1\r"):
+        """The driver's facts of one run of console_driver records with
+        those steps, as a dictionary: primi.exe gets the reply's line on a
+        pipe, and the letter ends a wait that must go on."""
         line = reply.decode()
         if line.count("\r") != 1 or not line.endswith("\r"):
             raise AssertionError("a reply on a pipe is one line: %r" % reply)
@@ -110,7 +104,7 @@ class HostRecordsDriver:
             primi = program()
             command = [console_driver(), "records", report]
             console = {"creationflags": subprocess.CREATE_NEW_CONSOLE}
-        command += [str(TIMEOUT), primi, reply, LETTER.record, expected, str(code_page), *records]
+        command += [str(TIMEOUT), primi, reply, LETTER.name, expected, *steps]
         errors = os.path.join(folder, "errors")
         with open(errors, "wb") as written:
             driver = subprocess.Popen(

@@ -91,35 +91,6 @@ std::string hex(unsigned long value)
     return text;
 }
 
-INPUT_RECORD parse_record(std::string_view text)
-{
-    INPUT_RECORD record{};
-    record.EventType = KEY_EVENT;
-    KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    key.wRepeatCount = 1;
-    key.bKeyDown = text.starts_with('+') ? TRUE : FALSE;
-    if (!text.starts_with('+') && !text.starts_with('-')) {
-        fail("a record starts with + or -: " + std::string(text));
-    }
-    const std::string fields(text.substr(1));
-    char* end = nullptr;
-    key.wVirtualKeyCode = static_cast<WORD>(std::strtoul(fields.c_str(), &end, 16));
-    key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
-    while (*end == '/' || *end == '@') {
-        const char field = *end;
-        const unsigned long value = std::strtoul(end + 1, &end, 16);
-        if (field == '/') {
-            key.uChar.UnicodeChar = static_cast<WCHAR>(value);
-        } else {
-            key.dwControlKeyState = value;
-        }
-    }
-    if (*end != '\0') {
-        fail("not a record: " + std::string(text));
-    }
-    return record;
-}
-
 std::string describe(const INPUT_RECORD& record)
 {
     if (record.EventType != KEY_EVENT) {

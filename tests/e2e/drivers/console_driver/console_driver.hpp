@@ -31,12 +31,8 @@ bool start_process(std::string line, HANDLE input, HANDLE output, HANDLE errors,
 // A key record: its press or release, virtual-key code and character.
 INPUT_RECORD key_record(bool key_down, WORD virtual_key_code, WCHAR character);
 
-// A key record as tests/cases/keys.txt writes one: +VK for a press, -VK
-// for a release, then /CHARACTER and @CONTROL_KEY_STATE where not 0, in
-// hexadecimal.
-INPUT_RECORD parse_record(std::string_view text);
-
-// A record as parse_record() takes one, any other event by its type.
+// A record as tests/cases/keys.txt writes one, +VK/CHARACTER@STATE in
+// hexadecimal, any other event by its type.
 std::string describe(const INPUT_RECORD& record);
 
 std::string hex(unsigned long value);

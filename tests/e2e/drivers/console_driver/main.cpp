@@ -3,8 +3,7 @@
 //
 //   console_driver pseudo-console COMMAND [ARGUMENT...]
 //   console_driver shell PRIMI RECORDS_READ_FILE
-//   console_driver records REPORT SECONDS PRIMI REPLY LETTER ends|waits|pasted|break CODE_PAGE
-//       RECORD...
+//   console_driver records REPORT SECONDS PRIMI REPLY LETTER ends|waits|pasted|break STEP...
 //
 // pseudo-console hosts a command line in a pseudo-console, as Windows
 // Terminal, VS Code's terminal and OpenSSH's server host a shell: the bytes
@@ -36,28 +35,31 @@
 // writes them (a paste, a character on the release of Alt, a dead key), in
 // one WriteConsoleInputW call or a few, while primi.exe waits for its key,
 // and says how the wait took them. primi.exe gets REPLY and a line end on
-// a pipe. It starts primi.exe in the console it
-// runs in: on Windows a console of its own (CREATE_NEW_CONSOLE), which the
-// system's console host serves; under wine a pseudo-console of wine's.
-// RECORD is +VK for a press and -VK for a release, then /CHARACTER and
-// @CONTROL_KEY_STATE where they are not 0, all in hexadecimal: +41/61 is a
-// press of A typing a. A word ~MS instead splits the records there: those
-// before it are written in a call of their own, MS milliseconds before the
-// rest, as a host writes a paste that a terminal writes in pieces.
-// CODE_PAGE, where not 0, is set as the console's input and output code
-// page first. With "ends" the records must end the wait; with "waits" they
-// must not, and once the wait has read them all it makes the file
-// REPORT.waiting, waits for the test's REPORT.go, and presses LETTER, a
-// record, to end it; "pasted" is "waits" for records pasted into the prompt and
-// still arriving as the wait begins: the first call goes as primi.exe
-// starts, the rest once primi.exe has read it, before it is ready; with
-// "break", the console sends primi.exe Ctrl+Break once it waits. The file
-// REPORT gets one line of what followed, as NAME=VALUE words: still_waiting
-// (whether primi.exe still waited once it had read the records; for
-// "waits" and "pasted" alone), status, mode_restored, and left and
-// left_narrow, the records left in the console's input for a reader of the
-// wide and of the narrow form. A wait that outlasts SECONDS, or a call that
-// fails, ends the driver with status 1 and says why in REPORT.
+// a pipe. It starts primi.exe in the console it runs in: on Windows a
+// console of its own (CREATE_NEW_CONSOLE), which the system's console host
+// serves; under wine a pseudo-console of wine's. Each STEP names records
+// of the case files, which it takes as values from the tables that CMake
+// writes of them (cases.hpp), never as text of its own to parse: key:NAME
+// is the press of a key of tests/cases/keys.txt; case:NAME the records of
+// a case of tests/cases/records.txt marked host, at the code page that it
+// sets as the console's input and output code page first; paste:HEX the
+// records of a paste of the text whose bytes HEX spells, a press and a
+// release a character; ~MS splits the records there: those before it are
+// written in a call of their own, MS milliseconds before the rest, as a
+// host writes a paste that a terminal writes in pieces. With "ends" the
+// records must end the wait; with "waits" they must not, and once the wait
+// has read them all it makes the file REPORT.waiting, waits for the test's
+// REPORT.go, and presses the key LETTER names, to end it; "pasted" is
+// "waits" for records pasted into the prompt and still arriving as the
+// wait begins: the first call goes as primi.exe starts, the rest once
+// primi.exe has read it, before it is ready; with "break", the console
+// sends primi.exe Ctrl+Break once it waits. The file REPORT gets one line
+// of what followed, as NAME=VALUE words: still_waiting (whether primi.exe
+// still waited once it had read the records; for "waits" and "pasted"
+// alone), status, mode_restored, and left and left_narrow, the records left
+// in the console's input for a reader of the wide and of the narrow form. A
+// wait that outlasts SECONDS, or a call that fails, ends the driver with
+// status 1 and says why in REPORT.
 //
 // Each role is a source of its own; they share one failure report and one
 // writer of records (common.cpp).

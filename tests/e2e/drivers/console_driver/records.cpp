@@ -1,6 +1,7 @@
 // console_driver records REPORT SECONDS PRIMI REPLY LETTER ends|waits|pasted|break
-// CODE_PAGE RECORD...: writes key records into a console as Windows' own
+// STEP...: writes key records into a console as Windows' own
 // console host writes them (main.cpp says the rest).
+#include "cases.hpp"
 #include "console_driver.hpp"
 
 #include <chrono>
@@ -72,6 +73,108 @@ bool wait_until(std::chrono::seconds bound, HANDLE primi, const char* what, Done
 }
 
 // Starts primi.exe with the reply, and a line end after it, on a pipe.
+// The console's record of a record of the case files.
+INPUT_RECORD input_record(const cases::Record& record)
+{
+    INPUT_RECORD input =
+        key_record(record.key_down, record.virtual_key_code, static_cast<WCHAR>(record.character));
+    KEY_EVENT_RECORD& key = input.Event.KeyEvent;
+    key.dwControlKeyState = record.control_key_state;
+    key.wVirtualScanCode = static_cast<WORD>(MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
+    return input;
+}
+
+const cases::Key& key_named(std::string_view name)
+{
+    for (const cases::Key& key : cases::keys) {
+        if (key.name == name) {
+            return key;
+        }
+    }
+    fail("tests/cases/keys.txt has no key " + std::string(name));
+}
+
+const cases::HostCase& host_case_named(std::string_view name)
+{
+    for (const cases::HostCase& host_case : cases::host_cases) {
+        if (host_case.name == name) {
+            return host_case;
+        }
+    }
+    fail("tests/cases/records.txt has no host case " + std::string(name));
+}
+
+// The records of each call, and the pause after it.
+using Calls = std::vector<std::pair<std::vector<INPUT_RECORD>, DWORD>>;
+
+void add_pause(Calls& calls, unsigned pause_ms)
+{
+    calls.back().second = pause_ms;
+    calls.emplace_back();
+}
+
+// A paste as Windows' console host writes it: a press and a release a
+// character, CR LF as one Enter. Letters, digits, spaces, punctuation and
+// line ends only: the key of any other character is the keyboard's.
+void add_paste(Calls& calls, std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char character = text[i];
+        if (character == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
+        const auto code = static_cast<unsigned char>(character);
+        if (code >= 0x80 || (code < 0x20 && character != '\r')) {
+            fail("a paste holds what has no key of its own: " + std::string(text));
+        }
+        const WORD key = character == '\r'                        ? VK_RETURN
+                         : (character >= 'a' && character <= 'z') ? code - 'a' + 'A'
+                                                                  : code;
+        for (const bool key_down : {true, false}) {
+            INPUT_RECORD record = key_record(key_down, key, static_cast<WCHAR>(code));
+            record.Event.KeyEvent.wVirtualScanCode =
+                static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
+            calls.back().first.push_back(record);
+        }
+    }
+}
+
+// A step as the command line gives it: key:NAME, a key's press of
+// tests/cases/keys.txt; case:NAME, the steps of a case of records.txt
+// marked host, at its code page; paste:HEX, the paste of the text whose
+// bytes HEX spells; ~MS, a pause of MS milliseconds before the rest.
+void add_step(Calls& calls, UINT& code_page, std::string_view step)
+{
+    if (step.starts_with("key:")) {
+        calls.back().first.push_back(input_record(key_named(step.substr(4)).press));
+    } else if (step.starts_with("case:")) {
+        const cases::HostCase& host_case = host_case_named(step.substr(5));
+        code_page = host_case.code_page;
+        for (std::size_t i = 0; i < host_case.count; ++i) {
+            const cases::HostStep& host_step = cases::host_steps[host_case.first + i];
+            if (host_step.pause_ms != 0) {
+                add_pause(calls, host_step.pause_ms);
+            } else if (!host_step.paste.empty()) {
+                add_paste(calls, host_step.paste);
+            } else {
+                calls.back().first.push_back(input_record(host_step.record));
+            }
+        }
+    } else if (step.starts_with("paste:")) {
+        std::string text;
+        const std::string hex_digits(step.substr(6));
+        for (std::size_t i = 0; i + 1 < hex_digits.size(); i += 2) {
+            text += static_cast<char>(std::stoi(hex_digits.substr(i, 2), nullptr, 16));
+        }
+        add_paste(calls, text);
+    } else if (step.starts_with("~")) {
+        add_pause(calls, static_cast<unsigned>(
+                             std::strtoul(std::string(step.substr(1)).c_str(), nullptr, 10)));
+    } else {
+        fail("not a step: " + std::string(step));
+    }
+}
+
 PROCESS_INFORMATION start_primi(const char* path, const std::string& reply, DWORD flags)
 {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
@@ -102,7 +205,7 @@ PROCESS_INFORMATION start_primi(const char* path, const std::string& reply, DWOR
 
 int run_records(int argc, char** argv)
 {
-    if (argc < 8) {
+    if (argc < 7) {
         return 2;
     }
     report = argv[1];
@@ -110,18 +213,12 @@ int run_records(int argc, char** argv)
     const std::chrono::seconds bound(std::strtoul(argv[2], nullptr, 10));
     const char* const primi_path = argv[3];
     const std::string reply = argv[4];
-    const INPUT_RECORD letter = parse_record(argv[5]);
+    const INPUT_RECORD letter = input_record(key_named(argv[5]).press);
     const std::string_view expected = argv[6];
-    const auto code_page = static_cast<UINT>(std::strtoul(argv[7], nullptr, 10));
-    // The records of each call, and the pause before the next.
-    std::vector<std::pair<std::vector<INPUT_RECORD>, DWORD>> calls(1);
-    for (int i = 8; i < argc; ++i) {
-        if (argv[i][0] == '~') {
-            calls.back().second = std::strtoul(argv[i] + 1, nullptr, 10);
-            calls.emplace_back();
-        } else {
-            calls.back().first.push_back(parse_record(argv[i]));
-        }
+    Calls calls(1);
+    UINT code_page = 0;
+    for (int i = 7; i < argc; ++i) {
+        add_step(calls, code_page, argv[i]);
     }
 
     if (code_page != 0 &&
