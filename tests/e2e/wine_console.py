@@ -10,10 +10,21 @@ import re
 TRACE = "-all,trace+console"
 
 RAW_MODE_SET = re.compile(r"SetConsoleMode \(\w+,0\)")
+# A text written to the console, as wine's debug strings escape it.
+WRITTEN = re.compile(r'WriteConsoleW \(\w+,L"((?:[^"\\]|\\.)*)"')
+ESCAPES = {"\\n": "\n", "\\r": "\r", "\\t": "\t", '\\"': '"', "\\\\": "\\"}
 OTHER_MODE_SET = re.compile(r"SetConsoleMode \(\w+,(?!0\))")
 READ_WAITING = "pending read"
 RECORD_READ = "read_console_input count 1"
 RECORD_WRITTEN = "write_console_input"
+
+
+def written(traced):
+    """All that the trace shows written to the console, in order."""
+    return "".join(
+        re.sub(r"\\.", lambda escape: ESCAPES.get(escape.group(0), escape.group(0)), text)
+        for text in WRITTEN.findall(traced)
+    )
 
 
 def blocked_in_a_read(traced):

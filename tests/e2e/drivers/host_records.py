@@ -11,6 +11,7 @@ import shutil
 import subprocess
 import tempfile
 
+from support.dialogue import CLOSING, PROMPT, text_differs
 from support.running import TIMEOUT, program, wait_until, windows_path, wine
 from driver_cases import LETTER, Press
 from wine_console import TRACE, blocked_in_a_read, ended
@@ -119,12 +120,24 @@ class HostRecordsDriver:
             self.let_go_once_it_waits(driver, report, errors)
         status = driver.wait(timeout=3 * TIMEOUT)
         said = read(report)
+        if status == 0 and expected != "break":
+            self.assert_texts(report + ".output")
         if status != 0 or not said:
             self.fail(
                 "console_driver records ended with status %d: %s %s"
                 % (status, said, said_by(errors))
             )
         return dict(word.split("=", 1) for word in said.split())
+
+    def assert_texts(self, output):
+        """primi.exe's prompt first and its closing message last, in the
+        dialogue that it wrote into a file."""
+        with open(output, "rb") as file:
+            dialogue = file.read()
+        if not dialogue.startswith(PROMPT):
+            raise text_differs("another prompt came", PROMPT, dialogue[: len(PROMPT)])
+        if not dialogue.endswith(CLOSING):
+            raise text_differs("another closing message came", CLOSING, dialogue[-len(CLOSING) :])
 
     def let_go_once_it_waits(self, driver, report, errors):
         """Lets the driver press the letter once the wait, which it has seen

@@ -35,8 +35,8 @@
 // writes them (a paste, a character on the release of Alt, a dead key), in
 // one WriteConsoleInputW call or a few, while primi.exe waits for its key,
 // and says how the wait took them. primi.exe gets REPLY and a line end on
-// a pipe. It starts primi.exe in the console it runs in: on Windows a
-// console of its own (CREATE_NEW_CONSOLE), which the system's console host
+// a pipe, and writes its dialogue into the file REPORT.output. It starts primi.exe in the console
+// it runs in: on Windows a console of its own (CREATE_NEW_CONSOLE), which the system's console host
 // serves; under wine a pseudo-console of wine's. Each STEP names records
 // of the case files, which it takes as values from the tables that CMake
 // writes of them (cases.hpp), never as text of its own to parse: key:NAME

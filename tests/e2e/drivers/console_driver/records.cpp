@@ -189,14 +189,21 @@ PROCESS_INFORMATION start_primi(const char* path, const std::string& reply, DWOR
     WriteFile(reply_write, line_of_reply.data(), static_cast<DWORD>(line_of_reply.size()), &written,
               nullptr);
     CloseHandle(reply_write);
+    // Its dialogue into REPORT.output, for the test to check its texts.
+    HANDLE output = CreateFileA((report + ".output").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                              OPEN_EXISTING, 0, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+        call_failed("CreateFileA of REPORT.output");
+    }
     const std::string line = std::string("\"") + path + "\"";
     PROCESS_INFORMATION primi{};
-    if (!start_process(line, reply_read, nul, nul, flags, primi)) {
+    if (!start_process(line, reply_read, output, nul, flags, primi)) {
         call_failed("CreateProcess of " + line);
     }
     CloseHandle(reply_read);
+    CloseHandle(output);
     CloseHandle(nul);
     return primi;
 }
