@@ -34,7 +34,7 @@ class ConsoleWindow(ConsoleWindowDriver, DriverCases, KeyboardTest):
 
     def check_the_end(self, run, type_ahead="", code_page=None):
         """primi.exe ended with status 0 and the console's line input is
-        back: set /p gets the whole line."""
+        back: the shell gets the whole line."""
         self.assertEqual(self.read(run, "status"), "0")
         line = "end of the line"
         self.assertEqual(self.finish_run(run, line, type_ahead, code_page), line)
@@ -43,7 +43,7 @@ class ConsoleWindow(ConsoleWindowDriver, DriverCases, KeyboardTest):
         with self.screenshot_on_failure("wineconsole-typed-ahead"):
             run, _ = self.start_run()
             self.display.press("a")
-            # The next run's reply and a line after it, typed while set /p
+            # The next run's reply and a line after it, typed while the shell
             # still reads, reach the console long before primi.exe starts.
             before = len(self.traced())
             self.check_the_end(run, type_ahead="1\nxyz\n")

@@ -1,11 +1,11 @@
-"""wine's console window's driver: primi.exe run again and again by a batch
-file in wine's console window under an X server (xdisplay.py), its keys
-pressed as a person presses them: wine turns each X key event into the
-key-down and key-up input records of a Windows console."""
+"""wine's console window's driver: primi.exe run again and again by
+console_driver's shell in wine's console window under an X server
+(xdisplay.py), its keys pressed as a person presses them: wine turns each
+X key event into the key-down and key-up input records of a Windows
+console."""
 
 import os
 import subprocess
-import sys
 
 from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path, wine
 from drivers import NEXT_LINE, Ended
@@ -14,41 +14,11 @@ from wine_console import READ_WAITING, RECORD_READ, RECORD_WRITTEN, TRACE, RAW_M
 from wine_console import blocked_in_a_read, ended, written
 
 
-# Runs primi.exe again and again in the console, keeping for each run its
-# status and the line that set /p reads next, with the console's line input
-# back. A redirection written first keeps "0>" from naming a handle. Before
-# it reads that line it waits for the file RUN.go, which the test makes once
-# all it typed is in the console's input. After it, it switches the console
-# to the code page in RUN.code_page, if there is one, and says so in
-# RUN.chcp; the file code_page holds the console's own. Once the file stop is there, the
-# driver ends after the run in progress. Now and then wine's cmd fails to
-# create the process (it then says "Can't recognize" and sets 9009): primi.exe
-# never ran, so it is started again, and the test says how often.
-DRIVER = r"""@echo off
->"%~2\code_page" chcp
-set run=0
-:again
-%1
-if errorlevel 9009 (>>"%~2\failed_starts" echo %run%& goto again)
->"%~2\%run%.status" echo %errorlevel%
-if exist "%~2\stop" exit /b 0
-%3 "%~2\%run%.go"
-set rest=
-set /p rest=
->"%~2\%run%.rest" echo [%rest%]
-if exist "%~2\%run%.code_page" (
-    for /f "usebackq" %%c in ("%~2\%run%.code_page") do >"%~2\%run%.chcp" chcp %%c
-)
-set /a run+=1
-goto again
-"""
-
-
 class ConsoleWindowDriver:
-    """wine's console window's driver: each start is the next run of the
-    console's batch file, which keeps what each run did in files, and
-    wine's console trace shows the wait's reads. Its tier's class mixes in
-    xdisplay.KeyboardTest, whose X server it runs in."""
+    """wine's console window's driver: each start is the next run of
+    console_driver's shell in the console, which records what each run did
+    in files, and wine's console trace shows the wait's reads. Its tier's
+    class mixes in xdisplay.KeyboardTest, whose X server it runs in."""
 
     CANNOT = {
         "screen": "the window is read as pixels, in a screenshot when a case fails",
@@ -65,9 +35,6 @@ class ConsoleWindowDriver:
         # server's display, would take the console window where no one sees it.
         wait_for_wine_to_end()
         super().setUpClass()
-        driver = os.path.join(cls.folder, "driver.bat")
-        with open(driver, "w", newline="\r\n") as batch:
-            batch.write(DRIVER)
         cls.trace = os.path.join(cls.folder, "console.trace")
         environment = dict(cls.display.environment, WINEDEBUG=TRACE)
         with open(cls.trace, "wb") as trace:
@@ -75,12 +42,11 @@ class ConsoleWindowDriver:
                 [
                     *wine(),
                     "wineconsole",
-                    "cmd",
-                    "/c",
-                    windows_path(driver),
+                    windows_path(os.environ["CONSOLE_DRIVER"]),
+                    "shell",
                     windows_path(program()),
                     windows_path(cls.folder),
-                    windows_path(os.environ["WAIT_FOR_FILE"]),
+                    "again",
                 ],
                 env=environment,
                 stdout=subprocess.DEVNULL,
@@ -88,7 +54,7 @@ class ConsoleWindowDriver:
             )
         cls.addClassCleanup(wait_for_wine_to_end)
         cls.addClassCleanup(cls.end_the_driver)
-        cls.display.focus_window("--name", r"cmd\.exe")
+        cls.display.focus_window("--name", r"console_driver")
 
     @classmethod
     def end_the_driver(cls):
@@ -103,14 +69,9 @@ class ConsoleWindowDriver:
             wait_until("the last key wait", lambda: cls.start_of_the_wait(run))
             cls.display.press("a")
             cls.console.wait(timeout=TIMEOUT)
-            failed_starts = os.path.join(cls.folder, "failed_starts")
-            if os.path.exists(failed_starts):
-                with open(failed_starts) as runs:
-                    print(
-                        "wine's cmd failed to start primi.exe, and started it again, "
-                        "in runs %s" % " ".join(runs.read().split()),
-                        file=sys.stderr,
-                    )
+            if os.path.exists(os.path.join(cls.folder, "failed")):
+                with open(os.path.join(cls.folder, "failed")) as failed:
+                    raise AssertionError("console_driver shell: " + failed.read().strip())
         except BaseException:
             # The driver is lost: end every program of the prefix after all.
             subprocess.run(["wineserver", "-k"], check=False, timeout=TIMEOUT)
@@ -189,15 +150,15 @@ class ConsoleWindowDriver:
 
     def end(self):
         status = int(self.read(self.run, "status"))
-        restored = ended(self.traced()[self.wait_start :])
+        restored = self.read(self.run, "mode_after") == self.read(self.run, "mode_before")
         return Ended(status, restored, self.finish_run(self.run, NEXT_LINE))
 
     def finish_run(self, run, line, type_ahead="", code_page=None):
-        """Types line for set /p, which the run's batch file reads after
-        primi.exe with the console's line input back, and returns what set
-        /p got. What comes after that line is typed in the same burst, for
-        the next run. With a code page, the batch file switches the console
-        to it before the next run."""
+        """Types line for the shell, which reads it after primi.exe with the
+        console's line input back, and returns what the shell got. What
+        comes after that line is typed in the same burst, for the next run.
+        With a code page, the shell switches the console to it before the
+        next run."""
         typed = line + "\n" + type_ahead
         before = len(self.traced())
         self.display.type(typed, delay_ms=1)
@@ -213,5 +174,5 @@ class ConsoleWindowDriver:
             pass
         read = self.read(run, "rest")
         if code_page:
-            self.assertIn(code_page, self.read(run, "chcp"), "chcp did not switch")
-        return read[1:-1] if read.startswith("[") and read.endswith("]") else read
+            self.assertEqual(self.read(run, "chcp"), code_page, "the code page did not switch")
+        return read

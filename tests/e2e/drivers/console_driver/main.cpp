@@ -3,6 +3,7 @@
 //
 //   console_driver pseudo-console COMMAND [ARGUMENT...]
 //   console_driver shell PRIMI RECORDS_READ_FILE
+//   console_driver shell PRIMI FOLDER again
 //   console_driver records REPORT SECONDS PRIMI REPLY LETTER ends|waits|pasted|break STEP...
 //
 // pseudo-console hosts a command line in a pseudo-console, as Windows
@@ -18,18 +19,27 @@
 // shell runs in a console as a shell does: it starts primi.exe with the
 // console's own input and screen as its standard handles (a program started
 // straight from a pseudo-console's host would take the host's pipes), and
-// beside it writes input records that are not key presses into the console
-// once primi.exe waits for its key: focus, menu, mouse and window-size
-// records, a key release, and a press of Shift alone, as real Windows sends
-// when the user clicks another window or resizes the console. Once primi.exe
-// has read them all, it creates RECORDS_READ_FILE. Once primi.exe has ended,
-// it writes on the screen primi.exe's status and the console input's mode
-// before primi.exe and after it; then it reads a line as a shell's next
-// command would, which the test types, and writes what it read: anything
-// primi.exe left in the console's input comes first. Should a call of its
-// own fail, it says which in RECORDS_READ_FILE.failed. It starts primi.exe
-// with CreateProcess, where wine's cmd, whose start goes through
-// ShellExecuteEx, at times fails to start a program on a busy machine.
+// records each run, the one record of a run that every Windows tier reads:
+// once primi.exe has ended, it writes on the screen primi.exe's status and
+// the console input's mode before primi.exe and after it; then it reads a
+// line as a shell's next command would, with the mode from before, which
+// the test types, and writes what it read: anything primi.exe left in the
+// console's input comes first. Once, with RECORDS_READ_FILE, it also writes
+// input records that are not key presses into the console once primi.exe
+// waits for its key: focus, menu, mouse and window-size records, a key
+// release, and a press of Shift alone, as real Windows sends when the user
+// clicks another window or resizes the console; once primi.exe has read
+// them all, it creates RECORDS_READ_FILE, and should a call of its own
+// fail, it says which in RECORDS_READ_FILE.failed. Again, with FOLDER, as
+// in wine's console window, it runs primi.exe until the file FOLDER\stop is
+// there, records each run also in files FOLDER\RUN.NAME (mode_before,
+// mode_after, status, rest), reads each next line only once the test has
+// made FOLDER\RUN.go, and then, where FOLDER\RUN.code_page names one,
+// switches the console to that code page and says so in FOLDER\RUN.chcp;
+// FOLDER\code_page holds the console's own, and FOLDER\failed a call that
+// failed. It starts primi.exe with CreateProcess, where wine's cmd, whose
+// start goes through ShellExecuteEx, at times fails to start a program on a
+// busy machine.
 //
 // records writes key records into a console as Windows' own console host
 // writes them (a paste, a character on the release of Alt, a dead key), in
