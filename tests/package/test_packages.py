@@ -756,13 +756,18 @@ class WindowsManifests(unittest.TestCase):
         self.assertNotIn(VERSION, autoupdate["architecture"]["64bit"]["url"])
         self.assertEqual(autoupdate["hash"], {"url": "$baseurl/SHA256SUMS"})
 
-    def test_winget(self):
+    def winget_manifests(self):
+        """winget's manifests of the zip, by their kind and locale."""
         manifests = {}
         for name, path in windows_manifests().items():
             if name.endswith(".yaml"):
                 with open(path) as file:
                     manifest = yaml.safe_load(file)
                 manifests[manifest["ManifestType"], manifest.get("PackageLocale")] = manifest
+        return manifests
+
+    def test_winget_has_its_four_manifests_of_the_schemas(self):
+        manifests = self.winget_manifests()
         self.assertEqual(
             sorted(manifests),
             [
@@ -791,24 +796,35 @@ class WindowsManifests(unittest.TestCase):
                 for field, (shortest, longest) in WINGET_LENGTHS.items():
                     if field in manifest:
                         self.assertTrue(shortest <= len(manifest[field]) <= longest, field)
-                if kind.endswith("ocale"):
-                    self.assertEqual(manifest["Publisher"], IDENTIFIER.split(".")[0])
-                    for field in WINGET_URLS:
-                        self.assert_form(WINGET_FORMS["Url"], manifest[field], field)
-                    most, shortest, longest = WINGET_TAGS
-                    self.assertLessEqual(len(manifest["Tags"]), most)
-                    self.assertEqual(len(set(manifest["Tags"])), len(manifest["Tags"]))
-                    for tag in manifest["Tags"]:
-                        self.assertTrue(shortest <= len(tag) <= longest, tag)
-                    self.assertEqual(
-                        manifest["ReleaseNotesUrl"], "%s/releases/tag/v%s" % (HOMEPAGE, VERSION)
-                    )
+        self.assertEqual(manifests["version", None]["DefaultLocale"], "en-US")
+
+    def test_winget_locales_give_what_reviewers_ask(self):
+        manifests = self.winget_manifests()
+        for locale in ("defaultLocale", "en-US"), ("locale", "it-IT"):
+            manifest = manifests[locale]
+            with self.subTest(locale=locale[1]):
+                self.assertEqual(manifest["Publisher"], IDENTIFIER.split(".")[0])
+                for field in WINGET_URLS:
+                    self.assert_form(WINGET_FORMS["Url"], manifest[field], field)
+                most, shortest, longest = WINGET_TAGS
+                self.assertLessEqual(len(manifest["Tags"]), most)
+                self.assertEqual(len(set(manifest["Tags"])), len(manifest["Tags"]))
+                for tag in manifest["Tags"]:
+                    self.assertTrue(shortest <= len(tag) <= longest, tag)
+                self.assertEqual(
+                    manifest["ReleaseNotesUrl"], "%s/releases/tag/v%s" % (HOMEPAGE, VERSION)
+                )
                 # Only the default locale may give a moniker.
                 self.assertEqual(
-                    manifest.get("Moniker"), "primi" if kind == "defaultLocale" else None
+                    manifest.get("Moniker"), "primi" if locale[0] == "defaultLocale" else None
                 )
-        self.assertEqual(manifests["version", None]["DefaultLocale"], "en-US")
-        installer = manifests["installer", None]
+        self.assertEqual(
+            manifests["locale", "it-IT"]["ShortDescription"],
+            "Elenca l'1 e i numeri primi fino a un limite",
+        )
+
+    def test_winget_installer_is_the_zip_with_a_portable_primi(self):
+        installer = self.winget_manifests()["installer", None]
         self.assertEqual(installer["InstallerType"], "zip")
         self.assertEqual(installer["NestedInstallerType"], "portable")
         (nested,) = installer["NestedInstallerFiles"]
@@ -823,10 +839,6 @@ class WindowsManifests(unittest.TestCase):
         self.assertEqual(only["InstallerUrl"], self.url)
         self.assert_form(WINGET_FORMS["Sha256"], only["InstallerSha256"], "InstallerSha256")
         self.assertEqual(only["InstallerSha256"].lower(), sha256_of(ZIP))
-        self.assertEqual(
-            manifests["locale", "it-IT"]["ShortDescription"],
-            "Elenca l'1 e i numeri primi fino a un limite",
-        )
 
 
 @unittest.skipUnless(ZIP, "no Windows zip in this build")
