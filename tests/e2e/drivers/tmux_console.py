@@ -158,9 +158,19 @@ class TmuxConsole(ConsoleScreen):
         with open(self.traced, errors="replace") as trace:
             return trace.read()
 
+    # The most bytes that send-keys takes in one command of tmux's, which
+    # holds some 16 KB of their hexadecimal.
+    SEND_KEYS_BYTES = 2048
+
     def type(self, data):
-        # tmux takes a command of some 16 KB at most: a longer write goes in
-        # pieces back to back.
-        for start in range(0, len(data), 2048):
-            piece = data[start : start + 2048]
-            self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in piece))
+        if len(data) <= self.SEND_KEYS_BYTES:
+            self.tmux("send-keys", "-t", self.session, "-H", *("%02x" % byte for byte in data))
+            return
+        # More in one write, as a terminal writes a paste: through a buffer
+        # of tmux's, as it is (-r), for the pane at once. Pieces of
+        # send-keys would come as far apart as a busy machine starts tmux.
+        pasted = os.path.join(self.folder, "pasted")
+        with open(pasted, "wb") as file:
+            file.write(data)
+        self.tmux("load-buffer", "-b", "pasted", pasted)
+        self.tmux("paste-buffer", "-d", "-r", "-b", "pasted", "-t", self.session)
