@@ -24,6 +24,15 @@ bool is_digit(Traits::int_type c)
 // PowerShell 5.1 put before the text of a file or a pipe.
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// A reply without a number where next stands: the stream fails, at its end
+// too where next is the end.
+LimitReply no_number(std::istream& in, Traits::int_type next)
+{
+    in.setstate(Traits::eq_int_type(next, Traits::eof()) ? std::ios::eofbit | std::ios::failbit
+                                                         : std::ios::failbit);
+    return {0, LimitError::no_number};
+}
+
 } // namespace
 
 LimitReply read_limit(std::istream& in)
@@ -45,9 +54,7 @@ LimitReply read_limit(std::istream& in)
         ++marked;
     }
     if (marked != 0 && marked != byte_order_mark.size()) {
-        in.setstate(Traits::eq_int_type(next, Traits::eof()) ? std::ios::eofbit | std::ios::failbit
-                                                             : std::ios::failbit);
-        return {0, LimitError::no_number};
+        return no_number(in, next);
     }
     while (is_space(next)) {
         next = reply.snextc();
@@ -62,9 +69,7 @@ LimitReply read_limit(std::istream& in)
         next = reply.snextc();
     }
     if (!is_digit(next)) {
-        in.setstate(Traits::eq_int_type(next, Traits::eof()) ? std::ios::eofbit | std::ios::failbit
-                                                             : std::ios::failbit);
-        return {0, LimitError::no_number};
+        return no_number(in, next);
     }
 
     // The magnitude of -2147483648 is one more than the largest limit, so it

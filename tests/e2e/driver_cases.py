@@ -15,12 +15,12 @@ from pastes import a_line_a_write, as_vs_code_writes, at_once, held_key, paste_t
 
 # What a case does once the wait is ready, each in a form that every driver
 # takes: press a key of keys.txt; write pieces of bytes, each after its
-# pause (pastes.py); or write Windows' console input records, at a code
-# page (0 for the console's own), a string standing for a paste's records,
-# which only a driver that takes a whole case at once takes.
+# pause (pastes.py); or write the records of Windows' console input that a
+# case of records.txt marked host holds, by the case's name, which only a
+# driver that takes a whole case at once takes.
 Press = collections.namedtuple("Press", "key")
 Write = collections.namedtuple("Write", "writes")
-Records = collections.namedtuple("Records", "code_page records")
+Records = collections.namedtuple("Records", "case")
 
 # A case: its name, the reply typed to the prompt, what it does once the
 # wait is ready, a list of the forms above, whether that ends the wait
@@ -80,11 +80,10 @@ def pasted_into_the_prompt_cases():
 
 def record_cases():
     """tests/cases/records.txt's cases marked host: records that a console
-    host writes, as (code page, records), a string standing for those of a
-    paste of it."""
+    host writes."""
     return [
-        Case(name, b"1\r", [Records(int(page), records)], result == "ends", ("records",))
-        for name, result, page, where, *records in cases.rows("records.txt")
+        Case(name, b"1\r", [Records(name)], result == "ends", ("records",))
+        for name, result, _, where, *_ in cases.rows("records.txt")
         if "host" in where.split(",")
     ]
 

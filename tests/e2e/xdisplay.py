@@ -11,7 +11,7 @@ import subprocess
 import tempfile
 import unittest
 
-from support.running import TIMEOUT, wait_until
+from support.running import TIMEOUT, recorded_line, wait_until
 from keys import KEYS, SILENT_KEYS
 
 # xdotool's own names for the modifiers in a combination such as ctrl+c,
@@ -213,16 +213,7 @@ class KeyboardTest(unittest.TestCase):
     def read(self, run, name):
         """What the driver wrote into a file, once it has written the whole
         line, without its line end."""
-
-        def whole_line():
-            try:
-                with open(self.file(run, name), newline="") as written:
-                    text = written.read()
-            except FileNotFoundError:
-                return None
-            return text if text.endswith("\n") else None
-
-        return wait_until("run %d's %s" % (run, name), whole_line).rstrip("\r\n")
+        return recorded_line(self.file(run, name), "run %d's %s" % (run, name))
 
     # Set by the first failure: the program may still be waiting, and what
     # comes after it would fail for that alone.

@@ -440,16 +440,12 @@ POSIX_ONLY = [
     "$ echo",
     "echo 30 | primi",
 ]
-# How each shell takes a command of the texts: what it refuses, and what
-# it needs. PowerShell runs nothing from the current folder without .\
-# before it, and takes no < redirection; cmd knows no PowerShell cmdlet.
-SHELL_RULES = {
-    "PowerShell": {
-        "refuses": [re.compile(rb"(?<![\\\w.-])primi\.exe"), re.compile(rb"\s<\s")],
-    },
-    "cmd": {
-        "refuses": [re.compile(rb"\b(Get-\w+|Select-String|Unblock-File)\b")],
-    },
+# What each shell refuses of a command of the texts: PowerShell runs
+# nothing from the current folder without .\ before it, and takes no <
+# redirection; cmd knows no PowerShell cmdlet.
+SHELL_REFUSES = {
+    "PowerShell": [re.compile(rb"(?<![\\\w.-])primi\.exe"), re.compile(rb"\s<\s")],
+    "cmd": [re.compile(rb"\b(Get-\w+|Select-String|Unblock-File)\b")],
 }
 # A line of a text that a shell runs, not a screen's line.
 COMMAND = re.compile(rb"primi\.exe|^(Get-|Select-String|Unblock-File|for /f|minisign|winget|scoop)")
@@ -604,7 +600,7 @@ class WindowsZip(Unpacked):
                     self.assertTrue(shells, "no shell named before them: %r" % label)
                     for shell in shells:
                         for command in block:
-                            for refused in SHELL_RULES[shell]["refuses"]:
+                            for refused in SHELL_REFUSES[shell]:
                                 self.assertIsNone(refused.search(command), (shell, command))
 
     def test_the_sum_is_compared_by_a_command(self):

@@ -131,6 +131,23 @@ def assert_program_texts(command, newline=b"\n"):
     assert_output(result.stderr, error_output("no_number", newline), "its standard error")
 
 
+def assert_dialogue_shown(shown):
+    """Fails, as text_differs says, where what primi wrote up to its key
+    wait, as bytes or text, does not hold the prompt of
+    tests/cases/dialogue.txt and end with its closing message."""
+    prompt, closing = PROMPT, CLOSING
+    if isinstance(shown, str):
+        prompt, closing = prompt.decode(), closing.decode()
+    if prompt not in shown:
+        raise text_differs("the prompt never came", prompt, shown[: len(prompt)])
+    if not shown.endswith(closing):
+        raise text_differs(
+            "the closing message did not come before the key wait",
+            closing,
+            shown[-len(closing) :],
+        )
+
+
 def assert_output(arrived, expected, what="the output"):
     """Fails where arrived is not expected, showing both from the first
     byte where they differ."""

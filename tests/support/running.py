@@ -108,6 +108,26 @@ def in_the_key_wait(pid):
     return len(call) > 5 and call[0] == str(PSELECT6[machine]) and int(call[5], 16) == 0
 
 
+def recorded_line(path, what, gone=lambda: False):
+    """The line that a file holds once its writer has written it whole,
+    without its line end; fails at once should gone() say that the writer
+    has ended first."""
+
+    def whole_line():
+        try:
+            with open(path, newline="") as written:
+                text = written.read()
+        except FileNotFoundError:
+            text = ""
+        if text.endswith("\n"):
+            return text
+        if gone():
+            raise AssertionError("%s: its writer ended first" % what)
+        return None
+
+    return wait_until(what, whole_line).rstrip("\r\n")
+
+
 def wait_until(what, done, timeout=TIMEOUT):
     """Waits for done() to give something true, and returns that."""
     deadline = time.monotonic() + timeout

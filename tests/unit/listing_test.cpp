@@ -23,6 +23,17 @@ std::string expected_dialogue(const cases::Reply& c)
            PRIMI_TEXT_HEADER_END "\n\n" + std::string(c.listed) + "\n" PRIMI_TEXT_CLOSING;
 }
 
+// Where to mend a text of the row of tests/cases/dialogue.txt; nothing for
+// what is not a text of that file.
+std::string where_to_mend(std::string_view row)
+{
+    if (row.empty()) {
+        return "";
+    }
+    return "; the program's texts are in src/listing.cpp, the tests' in the row " +
+           std::string(row) + " of tests/cases/dialogue.txt: mend the one that is wrong";
+}
+
 // Where the program's texts differ from those of tests/cases/dialogue.txt,
 // with the row to mend and both texts from the first differing byte, or
 // nothing where they agree: read from the dialogue of a reply that gives no
@@ -57,17 +68,12 @@ std::string texts_differ()
             }
             return "from byte " + std::to_string(at + common) + " on, expected \"" +
                    std::string(piece.text.substr(common)) + "\", arrived \"" +
-                   written.substr(at + common, 80) +
-                   "\"; the program's texts are in src/listing.cpp, the tests' in the row " +
-                   std::string(piece.row.empty() ? "none" : piece.row) +
-                   " of tests/cases/dialogue.txt: mend the one that is wrong";
+                   written.substr(at + common, 80) + "\"" + where_to_mend(piece.row);
         }
         at += piece.text.size();
     }
     if (errors.str() != PRIMI_TEXT_NO_NUMBER "\n") {
-        return "standard error says \"" + errors.str() +
-               "\"; the program's texts are in src/listing.cpp, the tests' in the row "
-               "no_number of tests/cases/dialogue.txt: mend the one that is wrong";
+        return "standard error says \"" + errors.str() + "\"" + where_to_mend("no_number");
     }
     return written.size() == at ? "" : "more than the dialogue: \"" + written.substr(at) + "\"";
 }

@@ -9,7 +9,7 @@ import subprocess
 
 from support.running import TIMEOUT, program, wait_for_wine_to_end, wait_until, windows_path, wine
 from drivers import NEXT_LINE, Ended
-from support.dialogue import CLOSING, PROMPT, text_differs
+from support.dialogue import assert_dialogue_shown
 from wine_console import READ_WAITING, RECORD_READ, RECORD_WRITTEN, TRACE, RAW_MODE_SET
 from wine_console import blocked_in_a_read, ended, written
 
@@ -59,8 +59,8 @@ class ConsoleWindowDriver:
     @classmethod
     def end_the_driver(cls):
         """Lets the driver end by itself after one more run: ending wine's
-        programs from outside could cut off a primi.exe that cmd is starting,
-        which would then wait for ever."""
+        programs from outside could cut off a primi.exe that the shell is
+        starting, which would then wait for ever."""
         try:
             with open(os.path.join(cls.folder, "stop"), "w"):
                 pass
@@ -109,19 +109,9 @@ class ConsoleWindowDriver:
     def start(self, reply):
         self.run, self.wait_start = self.start_run(reply=reply.decode().replace("\r", "\n"))
         self.key_events = 0
-        # What primi.exe wrote, as the trace shows it: this run's prompt,
-        # and its closing message last before the wait.
+        # What this run wrote, as the trace shows it.
         since = self.start_of_the_wait(self.run - 1) if self.run > 0 else 0
-        shown = written(self.traced()[since : self.wait_start])
-        prompt, closing = PROMPT.decode(), CLOSING.decode()
-        if prompt not in shown:
-            raise text_differs("the prompt never came", prompt, shown[-len(prompt) :])
-        if not shown.endswith(closing):
-            raise text_differs(
-                "the closing message did not come before the key wait",
-                closing,
-                shown[-len(closing) :],
-            )
+        assert_dialogue_shown(written(self.traced()[since : self.wait_start]))
 
     def press(self, key):
         self.display.press(key.xdotool)

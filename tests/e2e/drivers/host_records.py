@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import tempfile
 
-from support.dialogue import CLOSING, PROMPT, text_differs
+from support.dialogue import assert_dialogue_shown
 from support.running import TIMEOUT, program, wait_until, windows_path, wine
 from driver_cases import LETTER, Press
 from wine_console import TRACE, blocked_in_a_read, ended
@@ -70,7 +70,7 @@ class HostRecordsDriver:
         # console_driver takes their records from the tables of the case
         # files, as values.
         steps = [
-            "key:" + action.key.name if isinstance(action, Press) else "case:" + case.name
+            "key:" + action.key.name if isinstance(action, Press) else "case:" + action.case
             for action in case.inputs
         ]
         facts = self.run_driver("ends" if case.ends else "waits", steps, case.reply)
@@ -121,23 +121,14 @@ class HostRecordsDriver:
         status = driver.wait(timeout=3 * TIMEOUT)
         said = read(report)
         if status == 0 and expected != "break":
-            self.assert_texts(report + ".output")
+            with open(report + ".output", "rb") as output:
+                assert_dialogue_shown(output.read())
         if status != 0 or not said:
             self.fail(
                 "console_driver records ended with status %d: %s %s"
                 % (status, said, said_by(errors))
             )
         return dict(word.split("=", 1) for word in said.split())
-
-    def assert_texts(self, output):
-        """primi.exe's prompt first and its closing message last, in the
-        dialogue that it wrote into a file."""
-        with open(output, "rb") as file:
-            dialogue = file.read()
-        if not dialogue.startswith(PROMPT):
-            raise text_differs("another prompt came", PROMPT, dialogue[: len(PROMPT)])
-        if not dialogue.endswith(CLOSING):
-            raise text_differs("another closing message came", CLOSING, dialogue[-len(CLOSING) :])
 
     def let_go_once_it_waits(self, driver, report, errors):
         """Lets the driver press the letter once the wait, which it has seen

@@ -22,6 +22,7 @@ from support.running import (
     in_raw_mode,
     in_the_key_wait,
     program,
+    recorded_line,
     wait_until,
 )
 from drivers import NEXT_LINE, Ended
@@ -265,9 +266,9 @@ class PseudoTerminal:
         write_pieces(self.child, pasted)
         # The terminal echoes what was pasted before the wait began, and may
         # show some of that echo only after the closing message.
-        self.echo_of_the_paste = b"".join(piece for _, piece in pasted)
-        self.echo_of_the_paste = self.echo_of_the_paste.replace(b"\r", b"\r\n")
-        self.echo_of_the_paste = self.echo_of_the_paste.replace(b"\x1b", b"^[")
+        self.echo_of_the_paste = (
+            b"".join(piece for _, piece in pasted).replace(b"\r", b"\r\n").replace(b"\x1b", b"^[")
+        )
         expect_closing(self.child)
         wait_for_raw_mode(self.child)
 
@@ -290,21 +291,11 @@ class PseudoTerminal:
     def recorded(self, name):
         """What the shell recorded of primi's run, once it has, failing at
         once should the shell end first."""
-        path = os.path.join(self.run_folder, "0." + name)
-
-        def whole_line():
-            try:
-                with open(path) as written:
-                    text = written.read()
-            except FileNotFoundError:
-                text = ""
-            if text.endswith("\n"):
-                return text
-            if not self.child.isalive():
-                raise AssertionError("the shell ended before it recorded primi's %s" % name)
-            return None
-
-        return wait_until("the shell recording primi's %s" % name, whole_line).rstrip("\n")
+        return recorded_line(
+            os.path.join(self.run_folder, "0." + name),
+            "the shell recording primi's %s" % name,
+            lambda: not self.child.isalive(),
+        )
 
     def end(self):
         child = self.child
@@ -314,10 +305,11 @@ class PseudoTerminal:
         shown = b""
         while data := read_some(child, 0):
             shown += data
-        if shown not in self.echo_of_the_paste:
-            self.assertEqual(
-                shown, b"", "the key, or what came after it, was echoed once the mode came back"
-            )
+        self.assertIn(
+            shown,
+            self.echo_of_the_paste,
+            "the key, or what came after it, was echoed once the mode came back",
+        )
         mode_restored = self.recorded("mode_after") == self.recorded("mode_before")
         child.send(NEXT_LINE.encode() + b"\r")
         next_line = self.recorded("rest")
