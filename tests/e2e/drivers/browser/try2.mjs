@@ -1,0 +1,15 @@
+import puppeteer from 'puppeteer-core';
+const browser = await puppeteer.launch({executablePath:'/usr/bin/chromium', headless:true, args:['--no-sandbox','--disable-gpu','--disable-background-networking','--no-first-run']});
+const page = await browser.newPage();
+page.on('console', m => console.log('console:', m.text()));
+page.on('pageerror', e => console.log('pageerror:', e.message, e.stack));
+page.on('workercreated', w => console.log('worker', w.url()));
+await page.goto('http://127.0.0.1:8123/');
+await page.waitForFunction(() => document.querySelector('main').dataset.state === 'running');
+await page.keyboard.type('10');
+await page.keyboard.press('Enter');
+await page.waitForFunction(() => document.querySelector('main').dataset.state === 'key-wait', {timeout: 5000});
+await page.keyboard.press('a');
+await new Promise(r=>setTimeout(r,1000));
+console.log(await page.evaluate(()=>JSON.stringify(document.querySelector('main').dataset)));
+await browser.close();

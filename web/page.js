@@ -1,0 +1,131 @@
+// The page: a terminal (xterm.js), its console input (console.js), and
+// primi run in a worker (worker.js) as the console's program. Everything
+// is fetched once, as the page loads; a new run takes nothing more.
+
+import { Terminal } from "./xterm.mjs";
+import { FitAddon } from "./addon-fit.mjs";
+import { ConsoleInput, RAW } from "./console.js";
+
+const main = document.querySelector("main");
+const status = document.getElementById("stato");
+const statusText = document.getElementById("stato-testo");
+const again = document.getElementById("ricomincia");
+
+const terminal = new Terminal({
+  screenReaderMode: true,
+  // The program ends its lines with \n alone, as a terminal's output
+  // processing (ONLCR) takes them.
+  convertEol: true,
+  cursorBlink: true,
+  fontSize: 16,
+  scrollback: 100000,
+});
+const fit = new FitAddon();
+terminal.loadAddon(fit);
+terminal.open(document.getElementById("terminale"));
+fit.fit();
+addEventListener("resize", () => fit.fit());
+terminal.focus();
+
+let worker = null;
+// The program's read that waits for the console, if any: at most max
+// bytes, answered with nothing once timeout milliseconds have passed.
+let pending = null;
+
+const input = new ConsoleInput(
+  (text) => terminal.write(text),
+  (signalStatus) => ended(signalStatus),
+);
+
+// The state that the page shows its tests, on <main>: running, key-wait
+// (raw mode, with a read that waits for no time), or ended, with the
+// console's mode.
+function show(state) {
+  main.dataset.state = state;
+  main.dataset.mode = String(input.mode);
+}
+
+function answer() {
+  if (pending === null || !input.readable()) {
+    return;
+  }
+  clearTimeout(pending.timer);
+  const bytes = input.take(pending.max);
+  pending = null;
+  worker.postMessage({ answer: bytes });
+  show("running");
+}
+
+function read({ max, timeout }) {
+  pending = { max, timer: null };
+  if (timeout >= 0) {
+    pending.timer = setTimeout(() => {
+      pending = null;
+      worker.postMessage({ answer: new Uint8Array() });
+    }, timeout);
+  }
+  answer();
+  if (pending !== null && timeout < 0 && input.mode === RAW) {
+    show("key-wait");
+  }
+}
+
+function ended(exitStatus) {
+  if (worker === null) {
+    return;
+  }
+  worker.terminate();
+  worker = null;
+  if (pending !== null) {
+    clearTimeout(pending.timer);
+    pending = null;
+  }
+  statusText.textContent = `primi è terminato (stato ${exitStatus})`;
+  status.hidden = false;
+  show("ended");
+  main.dataset.status = String(exitStatus);
+}
+
+terminal.onData((data) => {
+  if (worker === null) {
+    return;
+  }
+  input.type(data);
+  answer();
+});
+
+const program = WebAssembly.compileStreaming(fetch("primi.wasm"));
+const workerSource = fetch("worker.js")
+  .then((response) => response.blob())
+  .then((blob) => URL.createObjectURL(blob));
+
+async function start() {
+  const [module, source] = await Promise.all([program, workerSource]);
+  status.hidden = true;
+  terminal.reset();
+  input.reset();
+  worker = new Worker(source);
+  worker.onmessage = ({ data }) => {
+    if (data.write) {
+      terminal.write(data.write);
+    } else if (data.read) {
+      read(data.read);
+    } else if ("mode" in data) {
+      input.setMode(data.mode);
+      show("running");
+    } else if ("exit" in data) {
+      ended(data.exit);
+    }
+  };
+  worker.onerror = (error) => {
+    terminal.write(`\r\n${error.message}\r\n`);
+    ended(1);
+  };
+  show("running");
+  delete main.dataset.status;
+  worker.postMessage({ module });
+  terminal.focus();
+}
+
+again.addEventListener("click", start);
+start();
