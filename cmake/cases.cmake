@@ -122,12 +122,15 @@ foreach(line at IN ZIP_LISTS lines lines_at)
   string(APPEND rows "    {bytes(${reply}), std::int32_t(${limit}LL), LimitError::${error}, "
     "${message}, bytes(${unread}), ${listable}, ${list}},\n")
 endforeach()
-# keys.txt: NAME "BYTES" "XDOTOOL" RECORD KIND.
+# keys.txt: NAME "BYTES" "XDOTOOL" "BROWSER" RECORD KIND. The browser's
+# column, which holds no quote, is matched without a group: CMake's
+# expressions take nine.
+set(quoteless_string "\"[^\"]*\"")
 read_case_lines(${cases_source}/keys.txt lines)
 set(keys "")
 foreach(line at IN ZIP_LISTS lines lines_at)
   if(NOT line MATCHES
-     "^([a-z0-9_]+) +(${c_string}) +${c_string} +${record_form} +(key|modifier|system)$")
+     "^([a-z0-9_]+) +(${c_string}) +${c_string} +${quoteless_string} +${record_form} +(key|modifier|system)$")
     message(FATAL_ERROR "${at}: not a key: ${line}")
   endif()
   set(name ${CMAKE_MATCH_1})

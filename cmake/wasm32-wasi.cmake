@@ -3,6 +3,7 @@
 # libc++-14-dev-wasm32, libc++abi-14-dev-wasm32, libclang-rt-14-dev-wasm32);
 # the page's console runs it in a browser (web/).
 set(CMAKE_SYSTEM_NAME WASI)
+list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_SYSTEM_PROCESSOR wasm32)
 
 find_program(CMAKE_CXX_COMPILER NAMES clang++-14)

@@ -23,8 +23,13 @@ const terminal = new Terminal({
 const fit = new FitAddon();
 terminal.loadAddon(fit);
 terminal.open(document.getElementById("terminale"));
-fit.fit();
-addEventListener("resize", () => fit.fit());
+// The terminal fills the window, in as many columns as fit.
+function fill() {
+  fit.fit();
+  main.dataset.columns = String(terminal.cols);
+}
+fill();
+addEventListener("resize", fill);
 terminal.focus();
 
 let worker = null;
@@ -37,12 +42,27 @@ const input = new ConsoleInput(
   (signalStatus) => ended(signalStatus),
 );
 
-// The state that the page shows its tests, on <main>: running, key-wait
-// (raw mode, with a read that waits for no time), or ended, with the
-// console's mode.
+// The state that the page shows its tests, on <main>: reading (a read of
+// line input that waits for no time, as for the reply), key-wait (the same
+// in raw mode) and ended, each once the terminal has drawn all that came
+// before it (its rows are drawn at the frame after the text is read); and
+// running at once, as the program is given input. Beside it: the console's
+// mode, the terminal's columns and the status that the program ended with.
+let shown = 0;
 function show(state) {
-  main.dataset.state = state;
-  main.dataset.mode = String(input.mode);
+  const mode = String(input.mode);
+  const mine = ++shown;
+  const apply = () => {
+    if (mine === shown) {
+      main.dataset.state = state;
+      main.dataset.mode = mode;
+    }
+  };
+  if (state === "running") {
+    apply();
+  } else {
+    terminal.write("", () => requestAnimationFrame(apply));
+  }
 }
 
 function answer() {
@@ -65,8 +85,8 @@ function read({ max, timeout }) {
     }, timeout);
   }
   answer();
-  if (pending !== null && timeout < 0 && input.mode === RAW) {
-    show("key-wait");
+  if (pending !== null && timeout < 0) {
+    show(input.mode === RAW ? "key-wait" : "reading");
   }
 }
 
@@ -80,10 +100,12 @@ function ended(exitStatus) {
     clearTimeout(pending.timer);
     pending = null;
   }
-  statusText.textContent = `primi è terminato (stato ${exitStatus})`;
-  status.hidden = false;
+  terminal.write("", () => {
+    statusText.textContent = `primi è terminato (stato ${exitStatus})`;
+    status.hidden = false;
+    main.dataset.status = String(exitStatus);
+  });
   show("ended");
-  main.dataset.status = String(exitStatus);
 }
 
 terminal.onData((data) => {
@@ -100,6 +122,7 @@ const workerSource = fetch("worker.js")
   .then((blob) => URL.createObjectURL(blob));
 
 async function start() {
+  main.dataset.state = "starting";
   const [module, source] = await Promise.all([program, workerSource]);
   status.hidden = true;
   terminal.reset();

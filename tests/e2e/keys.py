@@ -1,7 +1,8 @@
 """The keys that the key-wait tests press, from tests/cases/keys.txt, one
 row each: a name, the bytes that xterm sends for the key into its
-pseudo-terminal, the key as xdotool presses it on a real keyboard, and the
-record of its press in Windows' console. Every tier takes its keys from
+pseudo-terminal, the key as xdotool presses it on a real keyboard, the
+key as a browser's key event has it, and the record of its press in
+Windows' console. Every tier takes its keys from
 here, through the runner of driver_cases.py, so that a new row is tried
 everywhere.
 
@@ -21,12 +22,13 @@ import unittest
 from support import cases
 
 # A row: its name, the bytes that xterm sends, the key as xdotool presses
-# it, the record of its press as console_driver takes it, and its kind.
-Key = collections.namedtuple("Key", "name xterm_bytes xdotool record kind")
+# it, the key as a browser's key event has it, the record of its press as
+# console_driver takes it, and its kind.
+Key = collections.namedtuple("Key", "name xterm_bytes xdotool browser record kind")
 
 _ROWS = [
-    Key(name, xterm_bytes, xdotool.decode(), record, kind)
-    for name, xterm_bytes, xdotool, record, kind in cases.rows("keys.txt")
+    Key(name, xterm_bytes, xdotool.decode(), browser.decode(), record, kind)
+    for name, xterm_bytes, xdotool, browser, record, kind in cases.rows("keys.txt")
 ]
 
 

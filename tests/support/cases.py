@@ -25,7 +25,7 @@ COLUMNS = {
     "dialogue.txt": [WORD, C_STRING],
     "replies.txt": [C_STRING, NUMBER, r"-|no_number|out_of_range|no_input", C_STRING]
     + [r"\*|-|[0-9]+"],
-    "keys.txt": [WORD, C_STRING, C_STRING, RECORD, r"key|modifier|system"],
+    "keys.txt": [WORD, C_STRING, C_STRING, C_STRING, RECORD, r"key|modifier|system"],
     "records.txt": [WORD, r"ends|waits", r"[0-9]+", r"(unit|host)(,(unit|host))*"]
     + ["%s|~[0-9]+|%s" % (RECORD, C_STRING)],
 }

@@ -3,7 +3,8 @@ module run alone, from any folder (python3 -m unittest tests.e2e.test_NAME,
 or python3 tests/e2e/test_NAME.py), takes them from the test_settings.txt
 that its build's configure wrote, one "MODULE NAME=VALUE" a line. The build
 is the one PRIMI_BUILD names, else the first of build/test, build/windows,
-build/package and build/package-windows whose tests run the module."""
+build/package, build/package-windows and build/web whose tests run the
+module."""
 
 import glob
 import os
@@ -11,7 +12,7 @@ import sys
 
 # Real paths: the test folders reach this one through a link as well.
 CHECKOUT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.realpath(__file__))))
-BUILDS = ["test", "windows", "package", "package-windows"]
+BUILDS = ["test", "windows", "package", "package-windows", "web"]
 
 # The workflow presets whose builds run a module, for the one that runs it
 # where no build does yet; any other module runs in the test preset's.
@@ -20,6 +21,7 @@ PRESETS = {
     "test_windows_keyboard": "windows",
     "test_pseudo_console": "windows",
     "test_host_records": "windows",
+    "test_browser": "web",
     "test_packages": "package or package-windows",
     "test_reproducible": "package or package-windows",
 }

@@ -1,0 +1,207 @@
+// The browser tier's hands on Chromium: one command a line on standard
+// input, as JSON, and one answer a line on standard output, {"ok": ...} or
+// {"error": "..."}. drivers/browser_page.py writes the commands.
+//
+//   node driver.mjs CHROMIUM
+//
+// Every key goes through DevTools' Input.dispatchKeyEvent, as the browser
+// sends a real key's events; a paste is the paste event that the browser
+// hands the page; on-screen keyboards' text is a composition, then its
+// commit (Input.imeSetComposition, Input.insertText).
+
+import puppeteer, { KnownDevices } from "puppeteer-core";
+import readline from "node:readline";
+
+const [chromium] = process.argv.slice(2);
+
+// The modifiers' bits in Input.dispatchKeyEvent, and their own keys.
+const MODIFIERS = {
+  Alt: { bit: 1, code: "AltLeft", keyCode: 0x12 },
+  Control: { bit: 2, code: "ControlLeft", keyCode: 0x11 },
+  Meta: { bit: 4, code: "MetaLeft", keyCode: 0x5b },
+  Shift: { bit: 8, code: "ShiftLeft", keyCode: 0x10 },
+};
+
+let browser = null;
+let page = null;
+let session = null;
+// Every address that the page asked for since it was opened.
+let requests = [];
+
+async function launch() {
+  browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    // Without the background services Chromium would reach for Google's
+    // hosts; the sandbox cannot run as root, and a user's tests never are.
+    args: [
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
+    ],
+  });
+}
+
+const commands = {
+  // Opens the page afresh at url, as a desktop's window or as a phone.
+  async open({ url, phone }) {
+    if (browser === null) {
+      await launch();
+    }
+    if (page !== null) {
+      await page.close();
+    }
+    page = await browser.newPage();
+    if (phone) {
+      await page.emulate(KnownDevices["Pixel 5"]);
+    } else {
+      await page.setViewport({ width: 1024, height: 768 });
+    }
+    requests = [];
+    page.on("request", (request) => requests.push(request.url()));
+    session = await page.createCDPSession();
+    await page.goto(url);
+    return null;
+  },
+
+  // The page's state, as <main> shows it, and the screen's lines.
+  async look() {
+    return page.evaluate(() => {
+      const rows = [...document.querySelectorAll(".xterm-rows > div")];
+      return {
+        ...document.querySelector("main").dataset,
+        status_shown: document.getElementById("stato").hidden
+          ? null
+          : document.getElementById("stato-testo").textContent,
+        screen: rows.map((row) => row.textContent.replaceAll("\u00a0", " ").trimEnd()),
+        focused: document.activeElement?.className ?? "",
+      };
+    });
+  },
+
+  // Waits until <main> shows one of states, for at most timeout milliseconds.
+  async wait({ states, timeout }) {
+    await page.waitForFunction(
+      (wanted) => wanted.includes(document.querySelector("main")?.dataset.state),
+      { timeout, polling: "mutation" },
+      states,
+    );
+    return null;
+  },
+
+  // Types text as a keyboard does: a key for each character, Enter for a
+  // line end.
+  async type({ text }) {
+    await page.keyboard.type(text);
+    return null;
+  },
+
+  // Presses a key as keys.txt's browser column gives it, "Control+KeyC|c",
+  // with the virtual-key code of its record.
+  async press({ key, keyCode }) {
+    const bar = key.indexOf("|");
+    const held = key.slice(0, bar).split("+");
+    const code = held.pop();
+    const value = key.slice(bar + 1);
+    let modifiers = 0;
+    const send = (params) => session.send("Input.dispatchKeyEvent", { modifiers, ...params });
+    for (const name of held) {
+      const modifier = MODIFIERS[name];
+      modifiers |= modifier.bit;
+      await send({ type: "rawKeyDown", key: name, code: modifier.code,
+        windowsVirtualKeyCode: modifier.keyCode });
+    }
+    // A key that types a character carries its text, as the browser gives
+    // it with the key event; Ctrl or Alt with it types none.
+    const typing = value.length === 1 && !(modifiers & (MODIFIERS.Control.bit | MODIFIERS.Alt.bit));
+    const text = typing ? value : value === "Enter" ? "\r" : "";
+    // Where on the keyboard: the keypad, the right-hand modifiers, or else.
+    const location = code.startsWith("Numpad") ? 3 : /^(Shift|Control|Alt|Meta)Right$/.test(code) ? 2 : 0;
+    const event = { key: value, code, windowsVirtualKeyCode: keyCode, location };
+    await send({ type: text ? "keyDown" : "rawKeyDown", text, unmodifiedText: text, ...event });
+    await send({ type: "keyUp", ...event });
+    for (const name of held.reverse()) {
+      const modifier = MODIFIERS[name];
+      modifiers &= ~modifier.bit;
+      await send({ type: "keyUp", key: name, code: modifier.code,
+        windowsVirtualKeyCode: modifier.keyCode });
+    }
+    return null;
+  },
+
+  // Pastes text: the paste event that the browser hands the focused
+  // terminal, with the text on its clipboard data.
+  async paste({ text }) {
+    await page.evaluate((pasted) => {
+      const data = new DataTransfer();
+      data.setData("text/plain", pasted);
+      document.activeElement.dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+      );
+    }, text);
+    return null;
+  },
+
+  // Types text as an on-screen keyboard does: composed, then committed.
+  async compose({ text }) {
+    for (let end = 1; end <= text.length; end++) {
+      await session.send("Input.imeSetComposition", {
+        text: text.slice(0, end),
+        selectionStart: end,
+        selectionEnd: end,
+      });
+    }
+    await session.send("Input.insertText", { text });
+    return null;
+  },
+
+  // Taps an element, as a finger on a phone or a click on a desktop does.
+  async tap({ selector }) {
+    await page.click(selector);
+    return null;
+  },
+
+  // What the page asked for since it was opened.
+  async requests() {
+    return requests;
+  },
+
+  // The page's thread answers: a task of its own runs and comes back.
+  async answers() {
+    return page.evaluate(() => new Promise((resolve) => setTimeout(() => resolve(true), 0)));
+  },
+
+  // The page's layout: whether anything reaches past the window's width,
+  // its language and its title.
+  async layout() {
+    return page.evaluate(() => ({
+      sideways: document.documentElement.scrollWidth > window.innerWidth,
+      lang: document.documentElement.lang,
+      title: document.title,
+    }));
+  },
+
+  async close() {
+    if (browser !== null) {
+      await browser.close();
+      browser = null;
+    }
+    return null;
+  },
+};
+
+const lines = readline.createInterface({ input: process.stdin });
+for await (const line of lines) {
+  const { do: command, ...args } = JSON.parse(line);
+  let answer;
+  try {
+    answer = { ok: await commands[command](args) };
+  } catch (error) {
+    answer = { error: String(error.message ?? error) };
+  }
+  process.stdout.write(JSON.stringify(answer) + "\n");
+}
+await commands.close();

@@ -1,0 +1,191 @@
+"""The driver of primi's web page in Chromium: the page's folder served on
+loopback under /primi/, as GitHub Pages serves it, and Chromium driven by
+browser/driver.mjs, a Node program with puppeteer-core, over DevTools. A
+key is the events of a real key's press; a paste, the paste event that
+the browser hands the page. The page shows its console's state on <main>
+(web/page.js), once the terminal has drawn all that came before it: that
+is the state every wait here waits for."""
+
+import functools
+import http.server
+import json
+import os
+import select
+import subprocess
+import threading
+
+from support.dialogue import PROMPT, assert_dialogue_shown, text_differs
+from support.running import TIMEOUT
+from drivers import Ended, NEXT_LINE, write_pieces
+
+DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser", "driver.mjs")
+# Where the page is on the server: a folder, not the server's top, so that
+# any address outside it shows.
+FOLDER = "/primi/"
+# The console's mode as it was before the program's key wait (web/console.js).
+LINE_MODE = "0"
+
+
+class PageFolder(http.server.SimpleHTTPRequestHandler):
+    """Serves the page's folder under FOLDER, and nothing else."""
+
+    def translate_path(self, path):
+        if not path.startswith(FOLDER):
+            return os.path.join(self.directory, "not-in-the-folder")
+        return super().translate_path("/" + path[len(FOLDER) :])
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(folder):
+    """A server of folder on a free port of loopback, in a thread; returns
+    it, with its page's address."""
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(PageFolder, directory=folder)
+    )
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, "http://127.0.0.1:%d%s" % (server.server_port, FOLDER)
+
+
+def virtual_key(record):
+    """The virtual-key code of a key's record, +VK/CHARACTER@STATE."""
+    return int(record[1:].split("/")[0].split("@")[0], 16)
+
+
+class BrowserPage:
+    """Runs primi in its web page, in headless Chromium."""
+
+    CANNOT = {
+        "records": "the browser gives the page key events, never Windows' console records",
+    }
+    # Keys whose events xterm.js turns into no bytes: it knows the function
+    # keys up to F12, and with Ctrl only the letters and a few other keys.
+    SENDS_NOTHING = {
+        "numpad_5": "xterm.js sends nothing for the keypad's 5 without Num Lock (Clear)",
+        "menu": "xterm.js sends nothing for the Menu key",
+        "f13": "xterm.js sends nothing for F13 to F24",
+        "f24": "xterm.js sends nothing for F13 to F24",
+        "ctrl_2": "xterm.js sends nothing for Ctrl+2 (Ctrl+Space sends NUL)",
+        "ctrl_1": "xterm.js sends nothing for Ctrl+1",
+        "ctrl_semicolon": "xterm.js sends nothing for Ctrl+;",
+    }
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server, cls.address = serve(os.environ["PAGE"])
+        cls.addClassCleanup(cls.server.server_close)
+        cls.addClassCleanup(cls.server.shutdown)
+        cls.driver = subprocess.Popen(
+            [os.environ["NODE"], DRIVER, os.environ["CHROMIUM"]],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            text=True,
+            cwd=os.path.dirname(DRIVER),
+        )
+        cls.addClassCleanup(cls.end_the_driver)
+
+    @classmethod
+    def end_the_driver(cls):
+        cls.driver.stdin.close()
+        cls.driver.wait(timeout=TIMEOUT)
+        cls.driver.stdout.close()
+
+    @classmethod
+    def ask(cls, command, **args):
+        """Has the driver do a command, and returns its answer."""
+        cls.driver.stdin.write(json.dumps({"do": command, **args}) + "\n")
+        cls.driver.stdin.flush()
+        # The driver's own waits end at TIMEOUT, so that it answers first.
+        ready, _, _ = select.select([cls.driver.stdout], [], [], 2 * TIMEOUT)
+        line = cls.driver.stdout.readline() if ready else ""
+        if not line:
+            raise AssertionError(
+                "the browser's driver gave no answer to %s within %d s (status %s)"
+                % (command, 2 * TIMEOUT, cls.driver.poll())
+            )
+        answer = json.loads(line)
+        if "error" in answer:
+            raise AssertionError("the browser's driver, %s %s: %s" % (command, args, answer["error"]))
+        return answer["ok"]
+
+    def open(self, phone=False):
+        """Loads the page afresh, and waits for primi's prompt."""
+        self.ask("open", url=self.address, phone=phone)
+        self.wait_for("reading")
+        # The screen's lines end with their last character: the prompt's
+        # closing spaces show once the reply is typed after them.
+        shown = self.look()["screen"][0]
+        prompt = PROMPT.decode().rstrip()
+        if shown != prompt:
+            raise text_differs("the prompt never came", prompt, shown)
+
+    def look(self):
+        """The page's state, as <main> shows it, and its screen."""
+        return self.ask("look")
+
+    def wait_for(self, state, instead="ended"):
+        """Waits until the page shows state, and fails at once where it shows
+        the state instead."""
+        self.ask("wait", states=[state, instead], timeout=TIMEOUT * 1000)
+        seen = self.look()
+        if seen["state"] != state:
+            self.fail(
+                "expected the page to show %s; it shows %s (status %s), the screen: %r"
+                % (state, seen["state"], seen.get("status"), self.screen_of(seen))
+            )
+        return seen
+
+    @staticmethod
+    def screen_of(seen):
+        lines = list(seen["screen"])
+        while lines and not lines[-1]:
+            lines.pop()
+        return lines
+
+    def type(self, data):
+        self.ask("type", text=data.decode())
+
+    def start(self, reply, pasted=()):
+        self.open()
+        self.type(reply)
+        write_pieces(lambda piece: self.ask("paste", text=piece.decode()), pasted)
+        seen = self.wait_for("key-wait")
+        screen = "\n".join(self.screen_of(seen))
+        # A long paste's echo moves the prompt's line off the screen, which
+        # shows only the last lines: open() has seen the prompt.
+        if not screen.startswith(PROMPT.decode()):
+            screen = PROMPT.decode() + "\n" + screen
+        assert_dialogue_shown(screen)
+
+    def press(self, key):
+        self.ask("press", key=key.browser, keyCode=virtual_key(key.record))
+
+    def write(self, writes):
+        write_pieces(lambda piece: self.ask("paste", text=piece.decode()), writes)
+
+    def assert_still_waiting(self):
+        seen = self.look()
+        if seen["state"] != "key-wait":
+            self.fail(
+                "the key wait ended: the page shows %s (status %s), the screen: %r"
+                % (seen["state"], seen.get("status"), self.screen_of(seen))
+            )
+
+    def end(self):
+        # A wait that a key has ended is running, at once: one still in the
+        # key wait after the key's events will never end by itself.
+        seen = self.wait_for("ended", instead="key-wait")
+        status = int(seen["status"])
+        mode_restored = seen["mode"] == LINE_MODE
+        # The console's next reader is the next run, which "Ricomincia"
+        # starts: its prompt's line shows what it was given before its reply.
+        self.ask("tap", selector="#ricomincia")
+        self.wait_for("reading")
+        self.type(NEXT_LINE.encode() + b"\r")
+        first = self.wait_for("key-wait")["screen"][0]
+        next_line = first[len(PROMPT) :] if first.startswith(PROMPT.decode()) else first
+        return Ended(status, mode_restored, next_line)
+
+    def screen(self):
+        return self.screen_of(self.look())
