@@ -1,21 +1,146 @@
 """primi in its web page, in headless Chromium (drivers/browser_page.py):
-every case of the runner that a browser can express, and what only the
-page has: its texts and layout, "Ricomincia", Ctrl+C while listing, the
-page answering while primi lists, nothing fetched from outside its
-folder, and a phone's on-screen keyboard."""
+every case of the runner that a browser can express, the replies that a
+keyboard types, and what only the page has: its texts and layout,
+"Ricomincia", Ctrl+C while listing, the page answering while primi lists,
+nothing fetched from outside its folder, and a phone's on-screen
+keyboard."""
 
 import unittest
 
+from support.dialogue import CLOSING, ERRORS, PROMPT, REPLIES, header_line
+from support.running import TIMEOUT
 from support.settings import take_build_settings
-from driver_cases import DriverCases
+from driver_cases import LETTER, DriverCases
+from drivers import ENDED_WELL
 from drivers.browser_page import BrowserPage
-from keys import load_tests  # noqa: F401 (unittest's hook)
+from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
+
+CTRL_D = key_named("ctrl_d")
+CTRL_C = key_named("ctrl_c")
+ENTER = key_named("enter")
+
+
+def as_typed(reply, error):
+    """A reply as a keyboard types it: its text, with a line end as one
+    Enter, and how many times Ctrl+D then follows, which hands over a line
+    not ended and, on an empty line, ends the input; or None for a reply
+    that no keyboard types (a control character, a byte-order mark, bytes
+    that are not UTF-8)."""
+    try:
+        text = reply.decode().replace("\r\n", "\n").replace("\r", "\n")
+    except UnicodeDecodeError:
+        return None
+    if not all(character.isprintable() or character in "\t\n" for character in text):
+        return None
+    if text.endswith("\n"):
+        return text, 1 if error == "no_input" else 0
+    return text, 1 if text == "" else 2
+
+
+def screen_of_reply(typed, header, numbers, error):
+    """The screen once a typed reply has been read and the list shown: the
+    echoed lines, then primi's output. A tab moves the cursor over cells
+    that it leaves empty, which the screen's text leaves out."""
+    echoed = [line.replace("\t", "").rstrip() for line in (PROMPT.decode() + typed).split("\n")]
+    shown_error = [ERRORS[error].decode()] if error else []
+    listed = [str(number) for number in numbers]
+    return echoed + shown_error + [header_line(header).decode(), "", *listed, "", CLOSING.decode()]
 
 
 class Page(BrowserPage, DriverCases, unittest.TestCase):
     """The browser's driver with every driver's cases, and the page's own."""
+
+    def type_reply(self, typed):
+        text, end_of_input = typed
+        self.ask("type", text=text)
+        for _ in range(end_of_input):
+            self.press(CTRL_D)
+
+    def test_replies_typed(self):
+        for reply, header, numbers, error in REPLIES:
+            typed = as_typed(reply, error)
+            with self.subTest(reply=reply):
+                if typed is None:
+                    self.skipTest("no keyboard types it")
+                self.open()
+                self.type_reply(typed)
+                self.wait_for("key-wait")
+                self.assertEqual(self.screen(), screen_of_reply(typed[0], header, numbers, error))
+
+    def test_page_texts_and_layout(self):
+        self.open()
+        layout = self.ask("layout")
+        self.assertEqual(layout["lang"], "it")
+        self.assertIn("primi", layout["title"])
+        self.assertIn("primi", layout["english"])
+        self.assertTrue(layout["for_screen_readers"])
+        self.assertFalse(layout["sideways"])
+        seen = self.look()
+        # The terminal has the focus from the start, and room for the
+        # dialogue's lines as a terminal has.
+        self.assertIn("xterm-helper-textarea", seen["focused"])
+        self.assertGreaterEqual(int(seen["columns"]), 80)
+
+    def test_ricomincia_runs_again_with_nothing_typed_before_it(self):
+        self.start(b"10\r")
+        self.press(LETTER)
+        seen = self.wait_for("ended", instead="key-wait")
+        self.assertEqual(seen["status_shown"], "primi è terminato (stato 0)")
+        fetched = self.fetched()
+        # Typed once primi has ended, and before its restart: for no run.
+        self.ask("type", text="7\n")
+        self.ask("tap", selector="#ricomincia")
+        self.wait_for("reading")
+        self.assertEqual(self.screen(), [PROMPT.decode().rstrip()])
+        self.ask("type", text="3\n")
+        self.wait_for("key-wait")
+        self.assertEqual(self.screen(), screen_of_reply("3\n", 3, [1, 2, 3], None))
+        self.press(LETTER)
+        self.assertEqual(self.end(), ENDED_WELL)
+        # Two restarts, and nothing more fetched.
+        self.assertEqual(self.fetched(), fetched)
+
+    def test_nothing_fetched_from_outside_its_folder(self):
+        self.start(b"10\r")
+        fetched = self.fetched()
+        self.assertTrue(fetched)
+        outside = [address for address in fetched if not address.startswith(self.address)]
+        self.assertEqual(outside, [])
+
+    def test_ctrl_c_while_listing_ends_with_status_130(self):
+        self.open()
+        self.ask("type", text="2000000\n")
+        self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
+        # The page answers while primi lists, and the list goes on.
+        self.assertTrue(self.ask("answers"))
+        self.assertEqual(self.look()["state"], "running")
+        self.press(CTRL_C)
+        seen = self.wait_for("ended", instead="key-wait")
+        self.assertEqual(seen["status"], "130")
+        self.assertEqual(seen["status_shown"], "primi è terminato (stato 130)")
+        self.assertIn("^C", "".join(seen["screen"]))
+
+    def test_phone_on_screen_keyboard(self):
+        self.open(phone=True)
+        self.assertFalse(self.ask("layout")["sideways"])
+        # A tap on the terminal gives it the focus, which brings up the
+        # on-screen keyboard.
+        self.ask("blur")
+        self.ask("tap", selector="#terminale")
+        self.assertIn("xterm-helper-textarea", self.look()["focused"])
+        # The reply and the key, each composed, then committed. xterm.js
+        # hands on a committed text once the commit's events are over: Enter
+        # comes once it shows, as a person's finger does.
+        self.ask("compose", text="12")
+        self.ask("wait_text", text=PROMPT.decode()[-10:] + "12", timeout=TIMEOUT * 1000)
+        self.press(ENTER)
+        seen = self.wait_for("key-wait")
+        self.assertIn(header_line(12).decode(), self.text_of(seen))
+        self.assertTrue(self.text_of(seen).endswith(CLOSING.decode()))
+        self.ask("compose", text="a")
+        self.assertEqual(self.end(), ENDED_WELL)
 
 
 if __name__ == "__main__":

@@ -114,11 +114,18 @@ class BrowserPage:
         self.ask("open", url=self.address, phone=phone)
         self.wait_for("reading")
         # The screen's lines end with their last character: the prompt's
-        # closing spaces show once the reply is typed after them.
-        shown = self.look()["screen"][0]
+        # closing spaces show once the reply is typed after them. On a
+        # phone's narrow screen the prompt takes more than one line.
+        shown = self.text_of(self.look())
         prompt = PROMPT.decode().rstrip()
         if shown != prompt:
             raise text_differs("the prompt never came", prompt, shown)
+
+    def fetched(self):
+        """Every address that the page has fetched since it was opened; not
+        the blob: address of its worker, made in memory from the source
+        that it fetched once."""
+        return [address for address in self.ask("requests") if not address.startswith("blob:")]
 
     def look(self):
         """The page's state, as <main> shows it, and its screen."""
@@ -135,6 +142,12 @@ class BrowserPage:
                 % (state, seen["state"], seen.get("status"), self.screen_of(seen))
             )
         return seen
+
+    @staticmethod
+    def text_of(seen):
+        """The screen's text, its rows taken as the terminal's whole width,
+        as one: a line longer than the width goes on in the next row."""
+        return "".join(row.ljust(int(seen["columns"])) for row in seen["screen"]).rstrip()
 
     @staticmethod
     def screen_of(seen):
@@ -183,8 +196,12 @@ class BrowserPage:
         self.ask("tap", selector="#ricomincia")
         self.wait_for("reading")
         self.type(NEXT_LINE.encode() + b"\r")
-        first = self.wait_for("key-wait")["screen"][0]
-        next_line = first[len(PROMPT) :] if first.startswith(PROMPT.decode()) else first
+        seen = self.wait_for("key-wait")
+        # The text after the prompt, to the end of the row it is on.
+        columns = int(seen["columns"])
+        text = "".join(row.ljust(columns) for row in seen["screen"])
+        after = len(PROMPT) if text.startswith(PROMPT.decode()) else 0
+        next_line = text[after : (after // columns + 1) * columns].rstrip()
         return Ended(status, mode_restored, next_line)
 
     def screen(self):

@@ -27,6 +27,8 @@ let page = null;
 let session = null;
 // Every address that the page asked for since it was opened.
 let requests = [];
+// Whether the page is open as on a phone, whose taps are touches.
+let touch = false;
 
 async function launch() {
   browser = await puppeteer.launch({
@@ -55,6 +57,7 @@ const commands = {
       await page.close();
     }
     page = await browser.newPage();
+    touch = phone;
     if (phone) {
       await page.emulate(KnownDevices["Pixel 5"]);
     } else {
@@ -88,6 +91,37 @@ const commands = {
       (wanted) => wanted.includes(document.querySelector("main")?.dataset.state),
       { timeout, polling: "mutation" },
       states,
+    );
+    return null;
+  },
+
+  // Waits until a line of the screen is a number above the one given, as
+  // while primi lists past it, for at most timeout milliseconds, or until
+  // <main> shows one of states instead.
+  async wait_number({ above, states, timeout }) {
+    await page.waitForFunction(
+      (least, instead) =>
+        instead.includes(document.querySelector("main")?.dataset.state) ||
+        [...document.querySelectorAll(".xterm-rows > div")].some(
+          (row) => /^[0-9]+$/.test(row.textContent.trim()) && Number(row.textContent) > least,
+        ),
+      { timeout, polling: "raf" },
+      above,
+      states,
+    );
+    return null;
+  },
+
+  // Waits until a line of the screen holds text, for at most timeout
+  // milliseconds.
+  async wait_text({ text, timeout }) {
+    await page.waitForFunction(
+      (wanted) =>
+        [...document.querySelectorAll(".xterm-rows > div")].some((row) =>
+          row.textContent.replaceAll("\u00a0", " ").includes(wanted),
+        ),
+      { timeout, polling: "raf" },
+      text,
     );
     return null;
   },
@@ -160,7 +194,13 @@ const commands = {
 
   // Taps an element, as a finger on a phone or a click on a desktop does.
   async tap({ selector }) {
-    await page.click(selector);
+    await (touch ? page.tap(selector) : page.click(selector));
+    return null;
+  },
+
+  // Takes the focus from whatever has it, as a tap outside the terminal does.
+  async blur() {
+    await page.evaluate(() => document.activeElement?.blur());
     return null;
   },
 
@@ -175,10 +215,13 @@ const commands = {
   },
 
   // The page's layout: whether anything reaches past the window's width,
-  // its language and its title.
+  // whether the terminal keeps the tree that screen readers read, the
+  // page's language, its title and its English line.
   async layout() {
     return page.evaluate(() => ({
       sideways: document.documentElement.scrollWidth > window.innerWidth,
+      for_screen_readers: document.querySelector(".xterm-accessibility-tree") !== null,
+      english: document.querySelector('[lang="en"]')?.textContent ?? null,
       lang: document.documentElement.lang,
       title: document.title,
     }));
