@@ -416,17 +416,27 @@ def linked_paths(map_path):
     """The system's files that the link of a program took in, from its
     linker map, in the order the link loaded them: the archives that gave
     it members, and the start files."""
+    with open(map_path, errors="replace") as lines:
+        text = lines.read()
+    if re.match(r"\s*Addr\s+Off\s+Size\s+Out\s+In\s+Symbol", text):
+        # wasm-ld's map names each input where it places a piece of it:
+        # ARCHIVE(MEMBER):(SYMBOL) or OBJECT:(SYMBOL).
+        loaded = []
+        for path in re.findall(r"\s(/[^\s(:]+\.(?:a|o))[(:]", text):
+            path = os.path.realpath(path)
+            if path not in loaded:
+                loaded.append(path)
+        return loaded
     members = set()
     loaded = []
-    with open(map_path, errors="replace") as lines:
-        for line in lines:
-            member = re.match(r"(/[^(]+\.a)\(", line)
-            if member:
-                members.add(os.path.realpath(member.group(1)))
-            elif line.startswith("LOAD /"):
-                path = os.path.realpath(line[len("LOAD ") :].rstrip("\n"))
-                if path not in loaded:
-                    loaded.append(path)
+    for line in text.splitlines():
+        member = re.match(r"(/[^(]+\.a)\(", line)
+        if member:
+            members.add(os.path.realpath(member.group(1)))
+        elif line.startswith("LOAD /"):
+            path = os.path.realpath(line[len("LOAD ") :])
+            if path not in loaded:
+                loaded.append(path)
     return [path for path in loaded if path.endswith((".o", ".obj")) or path in members]
 
 
@@ -466,9 +476,36 @@ def glibc_version(libraries):
     return versions.pop() if versions else None
 
 
+def npm_package(folder):
+    """A package of npm's that a release file carries as it is, from its
+    folder as npm ci installed it from the lock file."""
+    with open(os.path.join(folder, "package.json")) as file:
+        package = json.load(file)
+    return {
+        "npm": package["name"],
+        "version": package["version"],
+        "licence": package["license"],
+        "path": folder,
+    }
+
+
+def npm_notice(package):
+    """The notice of a package of npm's, with its licence as it ships it."""
+    with open(os.path.join(package["path"], "LICENSE"), encoding="utf-8") as file:
+        return "\n\n==== %s %s, from npm's registry, as it is; licence %s\n\n%s" % (
+            package["npm"],
+            package["version"],
+            package["licence"],
+            file.read(),
+        )
+
+
 def notices(libraries, source, rebuild):
     """The copyright notices and licence texts that a static program owes
-    the libraries it carries, each library named once with its packages."""
+    the libraries it carries, each library named once with its packages,
+    and those of the packages of npm's that the release file carries."""
+    bundled = [library for library in libraries if "npm" in library]
+    libraries = [library for library in libraries if "npm" not in library]
     glibc = glibc_version(libraries)
     text = (
         "primi's program is linked statically with parts of the libraries below,\n"
@@ -535,14 +572,19 @@ def notices(libraries, source, rebuild):
     for licence in licences:
         with open(licence, encoding="utf-8") as file:
             text += "\n\n==== %s\n\n%s" % (licence, file.read())
-    return text
+    if bundled:
+        text += "\n\nThe page that runs the program carries these packages of npm's:"
+    return text + "".join(npm_notice(package) for package in bundled)
 
 
-def write_linked(map_path, components_out, notices_out=None, newline="LF", source="", rebuild=""):
+def write_linked(
+    map_path, components_out, notices_out=None, newline="LF", source="", rebuild="", *bundled
+):
     """What a linked program carries of the system's libraries, read from
-    the linker's map of it: COMPONENTS.json for its bill of materials, and,
-    for a static program, the notices it owes them."""
-    libraries = linked_libraries(map_path)
+    the linker's map of it, and the packages of npm's in the folders
+    bundled: COMPONENTS.json for its bill of materials, and, for a static
+    program, the notices it owes them."""
+    libraries = linked_libraries(map_path) + [npm_package(folder) for folder in bundled]
     with open(components_out, "w") as file:
         json.dump(libraries, file, indent=2)
         file.write("\n")
@@ -592,6 +634,8 @@ LICENCES = [
     (r"glibc|cross-toolchain-base(-[a-z]+)?", "LGPL-2.1-or-later"),
     (r"gcc-\d+(-cross(-[a-z]+)?)?|gcc-mingw-w64", GCC_RUNTIME),
     (r"mingw-w64", "ZPL-2.1 AND MIT AND BSD-3-Clause"),
+    (r"llvm-toolchain-\d+", "Apache-2.0 WITH LLVM-exception"),
+    (r"wasi-libc", "CC0-1.0 AND MIT AND BSD-2-Clause AND BSD-3-Clause AND ISC AND Apache-2.0"),
 ]
 
 
@@ -608,9 +652,11 @@ def licence(source):
 
 # Who supplies each part: the project for primi, and for what the program
 # carries, whoever made the Debian package it came from, but for the
-# MinGW-w64 project's own runtime.
+# MinGW-w64 project's own runtime; npm's registry for what the web page
+# carries of it.
 DEBIAN = {"name": "Debian", "url": ["https://www.debian.org/"]}
 SUPPLIERS = {"mingw-w64": {"name": "MinGW-w64 project", "url": ["https://www.mingw-w64.org/"]}}
+NPM = {"name": "npm", "url": ["https://www.npmjs.com/"]}
 
 
 def project_supplier(maintainer, homepage):
@@ -659,6 +705,9 @@ def library_components(linked):
     with those files as components of their own inside it."""
     packages = {}
     for library in linked:
+        if "npm" in library:
+            packages[library["npm"]] = npm_component(library)
+            continue
         package, _, architecture = library["package"].partition(":")
         purl = deb_purl(package, library["version"], architecture)
         supplier = SUPPLIERS.get(library["source"], DEBIAN)
@@ -694,6 +743,21 @@ def library_components(linked):
             }
         )
     return list(packages.values())
+
+
+def npm_component(package):
+    """The component of a package of npm's that a release file carries."""
+    purl = "pkg:npm/%s@%s" % (package["npm"].replace("@", "%40"), package["version"])
+    return {
+        "type": "library",
+        "bom-ref": purl,
+        "name": package["npm"],
+        "version": package["version"],
+        "supplier": NPM,
+        "licenses": [{"expression": package["licence"]}],
+        "purl": purl,
+        "properties": [{"name": "primi:carried", "value": "as it is"}],
+    }
 
 
 def dependency_components(release_file):

@@ -2,8 +2,10 @@
 temporary folder, and the program in it runs the piped dialogue byte for
 byte. DEB and ARCHIVE name the Linux packages, built for MACHINE and run
 under EMULATOR where that is set; ZIP names the Windows one, run under WINE
-where that is set. Each has its bill of materials beside it; GLIBC_SOURCE
-names the sources of the glibc that the static programs carry."""
+where that is set; WEB_ZIP names the web page's, whose program runs in a
+browser (tests/e2e/test_browser.py). Each has its bill of materials beside
+it; GLIBC_SOURCE names the sources of the glibc that the static programs
+carry."""
 
 import collections
 import functools
@@ -28,6 +30,7 @@ take_build_settings(__name__)
 DEB = os.environ.get("DEB")
 ARCHIVE = os.environ.get("ARCHIVE")
 ZIP = os.environ.get("ZIP")
+WEB_ZIP = os.environ.get("WEB_ZIP")
 SOURCE = os.environ.get("SOURCE")
 # Whether the sources of glibc come with this build's files.
 WITH_GLIBC_SOURCE = os.environ.get("GLIBC_SOURCE") == "1"
@@ -92,7 +95,7 @@ def run(*command):
 
 def program_files():
     """The release files with a program in them, of this build."""
-    return [path for path in (DEB, ARCHIVE, ZIP) if path]
+    return [path for path in (DEB, ARCHIVE, ZIP, WEB_ZIP) if path]
 
 
 def windows_manifests():
@@ -664,6 +667,56 @@ def sha256_of(path):
 
 # The forms that winget's manifest schemas of version 1.28.0 give the fields
 # these manifests use, and that Scoop's schema gives its own.
+# The web page's own files, which name no address outside its folder:
+# everything the page asks for is beside it.
+WEB_PAGE_FILES = ["index.html", "page.js", "console.js", "worker.js"]
+# How the page's files name another: HTML's src and href, a module's
+# import, and a fetch.
+NAMED_FILE = re.compile(rb'(?:src|href)="([^"]+)"|from "\./([^"]+)"|fetch\("([^"]+)"\)')
+
+
+@unittest.skipUnless(WEB_ZIP, "no web page's zip in this build")
+class WebZip(Unpacked):
+    def setUp(self):
+        self.folder = self.unpack("unzip", "-q", WEB_ZIP, "-d")
+
+    def read(self, name):
+        with open(os.path.join(self.folder, name), "rb") as file:
+            return file.read()
+
+    def test_page_at_the_top_with_all_it_names(self):
+        names = sorted(os.listdir(self.folder))
+        self.assertEqual(
+            names,
+            sorted(
+                WEB_PAGE_FILES
+                + ["LICENSE", "THIRD-PARTY-NOTICES.txt", "addon-fit.mjs", "xterm.mjs"]
+                + ["xterm.css", "primi.wasm"]
+            ),
+        )
+        for name in WEB_PAGE_FILES:
+            with self.subTest(file=name):
+                text = self.read(name)
+                self.assertNotIn(b"://", text)
+                for named in NAMED_FILE.findall(text):
+                    target = next(part for part in named if part).decode()
+                    if not target.startswith("data:"):
+                        self.assertIn(target, names)
+        self.assertEqual(self.read("primi.wasm")[:4], b"\0asm")
+
+    def test_notices_of_what_the_page_carries(self):
+        self.assert_notices(
+            os.path.join(self.folder, "THIRD-PARTY-NOTICES.txt"),
+            [
+                b"libc.a, from wasi-libc",
+                b"libc++.a, from libc++-14-dev-wasm32",
+                b"LLVM Exceptions to the Apache 2.0 License",
+                b"@xterm/xterm 6.0.0, from npm's registry",
+                b"Copyright (c) 2017-2019, The xterm.js authors",
+            ],
+        )
+
+
 WINGET_SEGMENT = r"[^.\s\\/:*?\"<>|\x01-\x1f]{1,32}"
 WINGET_FORMS = {
     "PackageIdentifier": r"%s(\.%s){1,7}" % (WINGET_SEGMENT, WINGET_SEGMENT),
@@ -1142,6 +1195,10 @@ class BillsOfMaterials(unittest.TestCase):
                 if release_file == DEB:
                     self.assertIn("libc6", names)
                     self.assertIn("libstdc++6", names)
+                elif release_file == WEB_ZIP:
+                    self.assertIn("LLVM-exception", json.dumps(files["libc++.a"]))
+                    self.assertEqual(files["libc.a"]["name"], "wasi-libc")
+                    self.assertEqual(names["@xterm/xterm"]["purl"][:19], "pkg:npm/%40xterm/xt")
                 else:
                     self.assertIn("GCC-exception-3.1", json.dumps(files["libstdc++.a"]))
                 if release_file == ARCHIVE and STATIC_GLIBC:

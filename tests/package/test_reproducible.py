@@ -1,13 +1,14 @@
 """The release files come out the same, bit for bit, whoever builds them,
 wherever and whenever. The source tarball that this build made (SOURCE) is
 unpacked twice, into folders of different paths, and the release files of
-one preset (PRESET: this machine's packages, the Windows zip, or linux-cross
-for the machine PRIMI_MACHINE) are built in each under different
+one preset (PRESET: this machine's packages, the Windows zip, the web
+page's, or linux-cross for the machine PRIMI_MACHINE) are built in each under different
 conditions: umask, time zone, locale (one that is not installed, too), user,
 user id and host name. Both sets must be equal to each other, and the files
 of this machine's own preset equal to those this build made from git (DEB,
 ARCHIVE). On a difference, diffoscope's report says where it lies. Nothing
-is fetched: the glibc sources come from this build's own release files."""
+is fetched: the glibc sources come from this build's own release files, and
+the npm packages that the web page carries from this checkout's web/."""
 
 import os
 import shutil
@@ -16,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-from support.running import BUILD_TIMEOUT
+from support.running import BUILD_TIMEOUT, TIMEOUT
 from support.settings import take_build_settings
 
 take_build_settings(__name__)
@@ -26,6 +27,8 @@ PRESET = os.environ.get("PRESET", "package")
 # The machine of the linux-cross preset, its build folder's name too.
 MACHINE = os.environ.get("PRIMI_MACHINE", "")
 FOLDER = "linux-" + MACHINE if MACHINE else PRESET
+# The npm packages that the web page carries, as .ci/run installs them.
+WEB_PACKAGES = os.path.join(os.path.dirname(__file__), "..", "..", "web", "node_modules")
 AS_ROOT = hasattr(os, "geteuid") and os.geteuid() == 0
 # Another host name needs a UTS namespace of its own, and so CAP_SYS_ADMIN,
 # which a job container (Docker's default capabilities) does not have.
@@ -56,12 +59,14 @@ def release_files(folder):
     }
 
 
-def build(sources, conditions, preset, glibc_source):
+def build(sources, conditions, preset, glibc_source, web_packages):
     """Builds preset's release files in sources under conditions, and returns
     them. -DBUILD_TESTING=OFF: only what is packed."""
     options = "-DBUILD_TESTING=OFF"
     if glibc_source:
         options += " -DPRIMI_GLIBC_SOURCE_PACKAGE=" + glibc_source
+    if web_packages:
+        options += " -DPRIMI_WEB_PACKAGES=" + web_packages
     commands = " && ".join(
         [
             "cmake --preset %s %s" % (preset, options),
@@ -168,10 +173,17 @@ class Reproducible(unittest.TestCase):
                 glibc_source = os.path.join(self.folder, os.path.basename(fetched))
                 shutil.copyfile(fetched, glibc_source)
                 os.chmod(glibc_source, 0o644)
-        made_first = build(first, CONDITIONS[0], PRESET, glibc_source)
+        web_packages = None
+        if PRESET == "web":
+            # Where the other user can read them, as npm ci installed them.
+            web_packages = os.path.join(self.folder, "web-packages")
+            shutil.copytree(WEB_PACKAGES, web_packages)
+            subprocess.run(["chmod", "-R", "a+rX", web_packages], check=True, timeout=TIMEOUT)
+        made_first = build(first, CONDITIONS[0], PRESET, glibc_source, web_packages)
         if PRESET == "package":
             self.assert_same(made_from_git, made_first, "package from git and tarball")
-        self.assert_same(made_first, build(second, CONDITIONS[1], PRESET, glibc_source), PRESET)
+        second_made = build(second, CONDITIONS[1], PRESET, glibc_source, web_packages)
+        self.assert_same(made_first, second_made, PRESET)
 
 
 if __name__ == "__main__":
