@@ -1,6 +1,7 @@
 # The README sends a user to the release files and checks their attestations
-# where the project's home page, its repository, says, so that a new
-# address cannot leave it behind.
+# where the project's home page, its repository, says, and the README and
+# LEGGIMI.md to the web page at its GitHub Pages address, so that a new
+# address cannot leave them behind.
 # cmake -DHOMEPAGE=URL -DSOURCE_DIR=DIR -P homepage_named.cmake
 if(NOT HOMEPAGE MATCHES "^https://github.com/([^/]+/[^/]+)$")
   message(FATAL_ERROR "HOMEPAGE_URL is ${HOMEPAGE}, not a GitHub repository's address, "
@@ -21,3 +22,14 @@ if(found EQUAL -1)
   message(SEND_ERROR "LEGGIMI.md does not say <${HOMEPAGE}/releases>, as HOMEPAGE_URL in "
     "CMakeLists.txt has it")
 endif()
+# The web page, which the release workflow deploys to the repository's
+# GitHub Pages address.
+string(REGEX REPLACE "^([^/]+)/(.+)$" "https://\\1.github.io/\\2/" page "${repository}")
+foreach(document IN ITEMS README.md LEGGIMI.md)
+  file(READ ${SOURCE_DIR}/${document} text)
+  string(FIND "${text}" "<${page}>" found)
+  if(found EQUAL -1)
+    message(SEND_ERROR "${document} does not say <${page}>, the web page's address as "
+      "HOMEPAGE_URL in CMakeLists.txt gives it")
+  endif()
+endforeach()

@@ -27,6 +27,22 @@ def step(job, uses):
 # or the list of what is said.
 FAULTS = [
     (
+        "a deployment of the page that may publish a release",
+        lambda workflow: workflow["jobs"]["pages"]["permissions"].update(contents="write"),
+        "job pages: deploys the page, with write powers ['contents', 'id-token', 'pages'],"
+        " not pages and id-token alone",
+    ),
+    (
+        "a deployment of the page without its id-token",
+        lambda workflow: workflow["jobs"]["pages"]["permissions"].pop("id-token"),
+        "job pages: deploys the page, with write powers ['pages'], not pages and id-token alone",
+    ),
+    (
+        "a publish that may write the page",
+        lambda workflow: workflow["jobs"]["publish"]["permissions"].update(pages="write"),
+        "job publish: may write pages, yet deploys none",
+    ),
+    (
         "a build that may publish",
         lambda workflow: workflow["jobs"]["build"]["permissions"].update(contents="write"),
         "job build: builds, yet may write contents",

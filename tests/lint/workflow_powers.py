@@ -3,8 +3,10 @@ every action is pinned by its full commit, no checkout keeps its token,
 every job has a time limit, every container is named by its digest, and a
 job that builds or tests (runs .ci/run, packaging/release but for its
 commands that build nothing, cmake or ctest), and so runs whatever the build
-downloads, holds no write permission, no id-token and no secret. Prints
-each fault, and exits 1 if there is one.
+downloads, holds no write permission, no id-token and no secret. The powers
+of a Pages deployment (pages: write and id-token: write) are those of the
+job that deploys with actions/deploy-pages, and that job holds no other.
+Prints each fault, and exits 1 if there is one.
 
     workflow_powers.py WORKFLOW.yml...
 """
@@ -57,8 +59,16 @@ def faults(workflow):
             if uses.startswith("actions/checkout@"):
                 if step.get("with", {}).get("persist-credentials") is not False:
                     fault("its checkout keeps its token (persist-credentials: false)")
+        permissions = job.get("permissions", workflow.get("permissions"))
+        deploys = any(step.get("uses", "").startswith("actions/deploy-pages@") for step in steps)
+        if deploys and writes(permissions) != ["id-token", "pages"]:
+            fault(
+                "deploys the page, with write powers %s, not pages and id-token alone"
+                % writes(permissions)
+            )
+        if not deploys and "pages" in writes(permissions):
+            fault("may write pages, yet deploys none")
         if any(BUILDING.search(step.get("run", "")) for step in steps):
-            permissions = job.get("permissions", workflow.get("permissions"))
             for scope in writes(permissions):
                 fault("builds, yet may write %s" % scope)
             if "secrets." in yaml.safe_dump(job):

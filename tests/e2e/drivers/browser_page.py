@@ -106,7 +106,9 @@ class BrowserPage:
             )
         answer = json.loads(line)
         if "error" in answer:
-            raise AssertionError("the browser's driver, %s %s: %s" % (command, args, answer["error"]))
+            raise AssertionError(
+                "the browser's driver, %s %s: %s" % (command, args, answer["error"])
+            )
         return answer["ok"]
 
     def open(self, phone=False):
