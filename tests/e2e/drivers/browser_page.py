@@ -1,10 +1,11 @@
 """The driver of primi's web page in Chromium: the page's folder served on
 loopback under /primi/, as GitHub Pages serves it, and Chromium driven by
 browser/driver.mjs, a Node program with puppeteer-core, over DevTools. A
-key is the events of a real key's press; a paste, the paste event that
-the browser hands the page. The page shows its console's state on <main>
-(web/page.js), once the terminal has drawn all that came before it: that
-is the state every wait here waits for."""
+key is the events of a real key's press; a paste, the paste events that
+the browser hands the page, each after its pause, timed in the page. The
+page shows its console's state on <main> (web/page.js), once the terminal
+has drawn all that came before it: that is the state every wait here
+waits for."""
 
 import functools
 import http.server
@@ -16,7 +17,7 @@ import threading
 
 from support.dialogue import PROMPT, assert_dialogue_shown, text_differs
 from support.running import TIMEOUT
-from drivers import Ended, NEXT_LINE, write_pieces
+from drivers import Ended, NEXT_LINE
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser", "driver.mjs")
 # Where the page is on the server: a folder, not the server's top, so that
@@ -164,7 +165,7 @@ class BrowserPage:
     def start(self, reply, pasted=()):
         self.open()
         self.type(reply)
-        write_pieces(lambda piece: self.ask("paste", text=piece.decode()), pasted)
+        self.write(pasted)
         seen = self.wait_for("key-wait")
         screen = "\n".join(self.screen_of(seen))
         # A long paste's echo moves the prompt's line off the screen, which
@@ -177,7 +178,8 @@ class BrowserPage:
         self.ask("press", key=key.browser, keyCode=virtual_key(key.record))
 
     def write(self, writes):
-        write_pieces(lambda piece: self.ask("paste", text=piece.decode()), writes)
+        if writes:
+            self.ask("paste", pieces=[[pause, piece.decode()] for pause, piece in writes])
 
     def assert_still_waiting(self):
         seen = self.look()

@@ -166,16 +166,21 @@ const commands = {
     return null;
   },
 
-  // Pastes text: the paste event that the browser hands the focused
-  // terminal, with the text on its clipboard data.
-  async paste({ text }) {
-    await page.evaluate((pasted) => {
-      const data = new DataTransfer();
-      data.setData("text/plain", pasted);
-      document.activeElement.dispatchEvent(
-        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
-      );
-    }, text);
+  // Pastes each piece after its pause in seconds, [[pause, text], ...]: the
+  // paste event that the browser hands the focused terminal, with the text
+  // on its clipboard data. The pauses are the page's own, timed where the
+  // events happen.
+  async paste({ pieces }) {
+    await page.evaluate(async (pasted) => {
+      for (const [pause, text] of pasted) {
+        await new Promise((resolve) => setTimeout(resolve, pause * 1000));
+        const data = new DataTransfer();
+        data.setData("text/plain", text);
+        document.activeElement.dispatchEvent(
+          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+        );
+      }
+    }, pieces);
     return null;
   },
 
