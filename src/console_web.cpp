@@ -78,12 +78,16 @@ void discard_input_until_quiet()
 
 void prepare_streams()
 {
-    // Standard output is always the page's console.
-    static_cast<void>(std::setvbuf(stdout, nullptr, _IONBF, 0));
+    // Standard output is always the page's console, where each write is a
+    // message to the page's thread, which costs far more than a write to a
+    // terminal: a line goes in one. The reader flushes the prompt before it
+    // waits, and the key wait the closing message.
+    static_cast<void>(std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ));
 }
 
 void wait_for_key()
 {
+    static_cast<void>(std::fflush(stdout));
     // As on a terminal: the wait is ready, and shows it by raw mode, only
     // once the input has been quiet.
     set_mode(Mode::quiet);

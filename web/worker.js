@@ -62,15 +62,19 @@ function fdWrite(fd, iovs, iovsLength, writtenPointer) {
   if (fd !== 1 && fd !== 2) {
     return ERRNO_BADF;
   }
+  // One message for the whole write, whose pieces the C library gives
+  // apart: what it had buffered, and the rest.
   const view = memory();
-  let written = 0;
+  const pieces = [];
   for (let i = 0; i < iovsLength; i++) {
     const buffer = view.getUint32(iovs + i * 8, true);
     const length = view.getUint32(iovs + i * 8 + 4, true);
-    postMessage({ write: bytesAt(buffer, length).slice() });
-    written += length;
+    pieces.push(bytesAt(buffer, length));
   }
-  view.setUint32(writtenPointer, written, true);
+  const written = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
+  pieces.reduce((at, piece) => (written.set(piece, at), at + piece.length), 0);
+  postMessage({ write: written });
+  view.setUint32(writtenPointer, written.length, true);
   return ERRNO_SUCCESS;
 }
 
