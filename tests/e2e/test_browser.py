@@ -19,6 +19,7 @@ take_build_settings(__name__)
 
 CTRL_D = key_named("ctrl_d")
 CTRL_C = key_named("ctrl_c")
+CTRL_BACKSLASH = key_named("ctrl_backslash")
 ENTER = key_named("enter")
 
 
@@ -69,6 +70,15 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
                 self.wait_for("key-wait")
                 self.assertEqual(self.screen(), screen_of_reply(typed[0], header, numbers, error))
 
+    def test_the_line_is_edited_with_real_keys(self):
+        # Backspace as the browser sends it; the line as the console edited it.
+        self.open()
+        self.ask("type", text="15")
+        self.press(key_named("backspace"))
+        self.ask("type", text="2\n")
+        self.wait_for("key-wait")
+        self.assertEqual(self.screen(), screen_of_reply("12\n", 12, [1, 2, 3, 5, 7, 11], None))
+
     def test_page_texts_and_layout(self):
         self.open()
         layout = self.ask("layout")
@@ -109,18 +119,21 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         outside = [address for address in fetched if not address.startswith(self.address)]
         self.assertEqual(outside, [])
 
-    def test_ctrl_c_while_listing_ends_with_status_130(self):
-        self.open()
-        self.ask("type", text="2000000\n")
-        self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
-        # The page answers while primi lists, and the list goes on.
-        self.assertTrue(self.ask("answers"))
-        self.assertEqual(self.look()["state"], "running")
-        self.press(CTRL_C)
-        seen = self.wait_for("ended", instead="key-wait")
-        self.assertEqual(seen["status"], "130")
-        self.assertEqual(seen["status_shown"], "primi è terminato (stato 130)")
-        self.assertIn("^C", "".join(seen["screen"]))
+    def test_signal_keys_while_listing(self):
+        # As a terminal's SIGINT and SIGQUIT: the status that a shell shows.
+        for key, status, shown in ((CTRL_C, 130, "^C"), (CTRL_BACKSLASH, 131, "^\\")):
+            with self.subTest(key=key.name):
+                self.open()
+                self.ask("type", text="2000000\n")
+                self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
+                # The page answers while primi lists, and the list goes on.
+                self.assertTrue(self.ask("answers"))
+                self.assertEqual(self.look()["state"], "running")
+                self.press(key)
+                seen = self.wait_for("ended", instead="key-wait")
+                self.assertEqual(seen["status"], str(status))
+                self.assertEqual(seen["status_shown"], "primi è terminato (stato %d)" % status)
+                self.assertIn(shown, "".join(seen["screen"]))
 
     def test_phone_on_screen_keyboard(self):
         self.open(phone=True)
