@@ -135,6 +135,17 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
                 self.assertEqual(seen["status_shown"], "primi è terminato (stato %d)" % status)
                 self.assertIn(shown, "".join(seen["screen"]))
 
+    def test_a_dead_key_waits_for_its_letter(self):
+        # The ´ of an Italian or German keyboard, as a browser gives it: a
+        # key event of the key "Dead", and the composition it begins, which
+        # the letter then commits as é.
+        self.start(b"1\r")
+        self.ask("press", key="Equal|Dead", keyCode=0xDD)
+        self.ask("compose", text="´", commit=False)
+        self.assert_still_waiting()
+        self.ask("compose", text="é")
+        self.assertEqual(self.end(), ENDED_WELL)
+
     def test_phone_on_screen_keyboard(self):
         self.open(phone=True)
         self.assertFalse(self.ask("layout")["sideways"])
@@ -143,11 +154,8 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.ask("blur")
         self.ask("tap", selector="#terminale")
         self.assertIn("xterm-helper-textarea", self.look()["focused"])
-        # The reply and the key, each composed, then committed. xterm.js
-        # hands on a committed text once the commit's events are over: Enter
-        # comes once it shows, as a person's finger does.
+        # The reply and the key, each composed, then committed.
         self.ask("compose", text="12")
-        self.ask("wait_text", text=PROMPT.decode()[-10:] + "12", timeout=TIMEOUT * 1000)
         self.press(ENTER)
         seen = self.wait_for("key-wait")
         self.assertIn(header_line(12).decode(), self.text_of(seen))

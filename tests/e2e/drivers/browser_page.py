@@ -12,7 +12,9 @@ import http.server
 import json
 import os
 import select
+import shutil
 import subprocess
+import tempfile
 import threading
 
 from support.dialogue import PROMPT, assert_dialogue_shown, text_differs
@@ -49,6 +51,27 @@ def serve(folder):
     return server, "http://127.0.0.1:%d%s" % (server.server_port, FOLDER)
 
 
+def start_driver(home):
+    """The driver's Node program, with Chromium as CHROMIUM names it. Its
+    home is the folder home, where Chromium keeps what it writes beside the
+    profile that puppeteer gives it (its crash reports' folder): never the
+    user's."""
+    environment = dict(
+        os.environ,
+        HOME=home,
+        XDG_CONFIG_HOME=os.path.join(home, ".config"),
+        XDG_CACHE_HOME=os.path.join(home, ".cache"),
+    )
+    return subprocess.Popen(
+        [os.environ.get("NODE", "node"), DRIVER, os.environ["CHROMIUM"]],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        text=True,
+        cwd=os.path.dirname(DRIVER),
+        env=environment,
+    )
+
+
 def virtual_key(record):
     """The virtual-key code of a key's record, +VK/CHARACTER@STATE."""
     return int(record[1:].split("/")[0].split("@")[0], 16)
@@ -77,13 +100,9 @@ class BrowserPage:
         cls.server, cls.address = serve(os.environ["PAGE"])
         cls.addClassCleanup(cls.server.server_close)
         cls.addClassCleanup(cls.server.shutdown)
-        cls.driver = subprocess.Popen(
-            [os.environ["NODE"], DRIVER, os.environ["CHROMIUM"]],
-            stdin=subprocess.PIPE,
-            stdout=subprocess.PIPE,
-            text=True,
-            cwd=os.path.dirname(DRIVER),
-        )
+        home = tempfile.mkdtemp()
+        cls.addClassCleanup(shutil.rmtree, home)
+        cls.driver = start_driver(home)
         cls.addClassCleanup(cls.end_the_driver)
 
     @classmethod

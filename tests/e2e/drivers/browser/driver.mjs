@@ -113,7 +113,7 @@ const commands = {
   },
 
   // Waits until a line of the screen holds text, for at most timeout
-  // milliseconds.
+  // milliseconds (bench/run's end of a listing).
   async wait_text({ text, timeout }) {
     await page.waitForFunction(
       (wanted) =>
@@ -184,8 +184,9 @@ const commands = {
     return null;
   },
 
-  // Types text as an on-screen keyboard does: composed, then committed.
-  async compose({ text }) {
+  // Types text as an on-screen keyboard does: composed, then committed,
+  // unless commit is false.
+  async compose({ text, commit = true }) {
     for (let end = 1; end <= text.length; end++) {
       await session.send("Input.imeSetComposition", {
         text: text.slice(0, end),
@@ -193,7 +194,12 @@ const commands = {
         selectionEnd: end,
       });
     }
-    await session.send("Input.insertText", { text });
+    if (commit) {
+      await session.send("Input.insertText", { text });
+      // xterm.js hands a committed text on in a task of its own, queued as
+      // the commit's events end: one queued after it runs once it has.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    }
     return null;
   },
 
