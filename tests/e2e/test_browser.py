@@ -99,6 +99,8 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         seen = self.wait_for("ended", instead="key-wait")
         self.assertEqual(seen["status_shown"], "primi è terminato (stato 0)")
         fetched = self.fetched()
+        # Once loaded, the page needs no network.
+        self.ask("offline")
         # Typed once primi has ended, and before its restart: for no run.
         self.ask("type", text="7\n")
         self.ask("tap", selector="#ricomincia")
@@ -109,7 +111,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertEqual(self.screen(), screen_of_reply("3\n", 3, [1, 2, 3], None))
         self.press(LETTER)
         self.assertEqual(self.end(), ENDED_WELL)
-        # Two restarts, and nothing more fetched.
+        # Two restarts, off the network, and nothing more fetched.
         self.assertEqual(self.fetched(), fetched)
 
     def test_nothing_fetched_from_outside_its_folder(self):

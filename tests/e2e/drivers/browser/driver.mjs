@@ -209,6 +209,13 @@ const commands = {
     return null;
   },
 
+  // Cuts the page off the network, as a school's laptop taken out of reach
+  // of its Wi-Fi once the page has loaded.
+  async offline() {
+    await page.setOfflineMode(true);
+    return null;
+  },
+
   // Takes the focus from whatever has it, as a tap outside the terminal does.
   async blur() {
     await page.evaluate(() => document.activeElement?.blur());
