@@ -13,14 +13,14 @@ A driver gives:
   shown and the wait reading. Only a driver that can write pieces is given
   a paste. It fails, as support.dialogue.text_differs says, where the
   prompt or the closing message is not the one of tests/cases/dialogue.txt:
-  in the bytes of the pseudo-terminal, on the screen of the tmux pane and
-  of the pseudo-console, in wine's trace of the console window and in the
-  file that the host records' primi.exe writes. The X11 terminals' window
+  in the bytes of the pseudo-terminal, on the screen of the tmux pane, of
+  the pseudo-console and of the web page, in wine's trace of the console
+  window and in the file that the host records' primi.exe writes. The X11 terminals' window
   is pixels: there, as in every tier, setUpModule's assert_program_texts
   has met a changed text before any test.
 - press(key): presses a Key of tests/cases/keys.txt as its console takes
-  keys: the bytes that a terminal sends, the key on a real keyboard, or the
-  record of its press.
+  keys: the bytes that a terminal sends, the key on a real keyboard, the
+  browser's events of its press, or the record of its press.
 - write(writes): writes a paste or a held key's repeats, as (pause, bytes)
   pieces (pastes.py).
 - assert_still_waiting(): the wait has read all that was pressed or written
