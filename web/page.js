@@ -2,8 +2,8 @@
 // primi run in a worker (worker.js) as the console's program. Everything
 // is fetched once, as the page loads; a new run takes nothing more.
 
-import { Terminal } from "./xterm.mjs";
-import { FitAddon } from "./addon-fit.mjs";
+import { Terminal } from "./xterm.js";
+import { FitAddon } from "./addon-fit.js";
 import { ConsoleInput, RAW } from "./console.js";
 
 const main = document.querySelector("main");
@@ -116,10 +116,14 @@ terminal.onData((data) => {
   answer();
 });
 
-const program = WebAssembly.compileStreaming(fetch("primi.wasm"));
+// Whatever type a server gives the files: compileStreaming would take only
+// application/wasm, and a worker only JavaScript's.
+const program = fetch("primi.wasm")
+  .then((response) => response.arrayBuffer())
+  .then((bytes) => WebAssembly.compile(bytes));
 const workerSource = fetch("worker.js")
-  .then((response) => response.blob())
-  .then((blob) => URL.createObjectURL(blob));
+  .then((response) => response.text())
+  .then((text) => URL.createObjectURL(new Blob([text], { type: "text/javascript" })));
 
 async function start() {
   main.dataset.state = "starting";

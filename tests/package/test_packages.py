@@ -690,7 +690,7 @@ class WebZip(Unpacked):
             names,
             sorted(
                 WEB_PAGE_FILES
-                + ["LICENSE", "THIRD-PARTY-NOTICES.txt", "addon-fit.mjs", "xterm.mjs"]
+                + ["LICENSE", "THIRD-PARTY-NOTICES.txt", "addon-fit.js", "xterm.js"]
                 + ["xterm.css", "primi.wasm"]
             ),
         )

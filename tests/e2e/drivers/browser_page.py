@@ -30,7 +30,14 @@ LINE_MODE = "0"
 
 
 class PageFolder(http.server.SimpleHTTPRequestHandler):
-    """Serves the page's folder under FOLDER, and nothing else."""
+    """Serves the page's folder under FOLDER, and nothing else, as a server
+    that knows no type for WebAssembly does (an older nginx or Apache):
+    the page must not need one."""
+
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".wasm": "application/octet-stream",
+    }
 
     def translate_path(self, path):
         if not path.startswith(FOLDER):
@@ -186,12 +193,12 @@ class BrowserPage:
         self.type(reply)
         self.write(pasted)
         seen = self.wait_for("key-wait")
-        screen = "\n".join(self.screen_of(seen))
-        # A long paste's echo moves the prompt's line off the screen, which
-        # shows only the last lines: open() has seen the prompt.
-        if not screen.startswith(PROMPT.decode()):
-            screen = PROMPT.decode() + "\n" + screen
-        assert_dialogue_shown(screen)
+        # The echo of a paste into the prompt may come after the closing
+        # message, as on a terminal, and move it off the screen: every other
+        # start checks it, and open() the prompt.
+        if not pasted:
+            screen = "\n".join(self.screen_of(seen))
+            assert_dialogue_shown(screen)
 
     def press(self, key):
         self.ask("press", key=key.browser, keyCode=virtual_key(key.record))
