@@ -64,7 +64,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
             typed = as_typed(reply, error)
             with self.subTest(reply=reply):
                 if typed is None:
-                    self.skipTest("no keyboard types it")
+                    self.skipTest("a keyboard types it only with a control key or not at all")
                 self.open()
                 self.type_reply(typed)
                 self.wait_for("key-wait")
