@@ -26,7 +26,7 @@ __attribute__((import_module("primi_console"), import_name("set_mode"))) void
 console_set_mode(int mode);
 // Reads what the console has for a read in its mode, at most size bytes,
 // waiting up to timeout_ms for it (forever if negative). Returns the count,
-// 0 once the time is up, or -1 where there is no console.
+// or 0 once the time is up.
 __attribute__((import_module("primi_console"), import_name("read"))) int
 console_read(char* bytes, int size, int timeout_ms);
 }

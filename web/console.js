@@ -54,6 +54,7 @@ export class ConsoleInput {
       this.line = [];
       this.ready = [];
     } else if (this.mode === RAW) {
+      // Bytes as raw mode read them are no lines for line input's reads.
       this.ready = [];
     }
     this.mode = mode;

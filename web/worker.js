@@ -49,7 +49,8 @@ function fdRead(fd, iovs, iovsLength, readPointer) {
   if (fd !== 0) {
     return ERRNO_BADF;
   }
-  // The C library reads into one buffer at a time; the first is filled.
+  // A read may give less than asked: the first buffer is filled, the one
+  // that the C library reads into alone but for large reads.
   const view = memory();
   const buffer = view.getUint32(iovs, true);
   const length = iovsLength > 0 ? view.getUint32(iovs + 4, true) : 0;
@@ -72,7 +73,11 @@ function fdWrite(fd, iovs, iovsLength, writtenPointer) {
     pieces.push(bytesAt(buffer, length));
   }
   const written = new Uint8Array(pieces.reduce((sum, piece) => sum + piece.length, 0));
-  pieces.reduce((at, piece) => (written.set(piece, at), at + piece.length), 0);
+  let at = 0;
+  for (const piece of pieces) {
+    written.set(piece, at);
+    at += piece.length;
+  }
   postMessage({ write: written });
   view.setUint32(writtenPointer, written.length, true);
   return ERRNO_SUCCESS;
@@ -92,7 +97,8 @@ function fdFdstatGet(fd, statPointer) {
   return ERRNO_SUCCESS;
 }
 
-function noEnvironment(countPointer, sizePointer) {
+// The program has neither an environment nor arguments: none, of no size.
+function noStrings(countPointer, sizePointer) {
   memory().setUint32(countPointer, 0, true);
   memory().setUint32(sizePointer, 0, true);
   return ERRNO_SUCCESS;
@@ -105,9 +111,9 @@ const imports = {
     fd_fdstat_get: fdFdstatGet,
     fd_seek: () => ERRNO_SPIPE,
     fd_close: () => ERRNO_SUCCESS,
-    environ_sizes_get: noEnvironment,
+    environ_sizes_get: noStrings,
     environ_get: () => ERRNO_SUCCESS,
-    args_sizes_get: noEnvironment,
+    args_sizes_get: noStrings,
     args_get: () => ERRNO_SUCCESS,
     proc_exit: (status) => {
       throw new Exit(status);

@@ -7,6 +7,7 @@ page shows its console's state on <main> (web/page.js), once the terminal
 has drawn all that came before it: that is the state every wait here
 waits for."""
 
+import contextlib
 import functools
 import http.server
 import json
@@ -79,6 +80,25 @@ def start_driver(home):
     )
 
 
+@contextlib.contextmanager
+def page_in_chromium(folder):
+    """The page's folder served, and the driver with a home of its own, for
+    as long as the block runs: yields the driver's process and the page's
+    address."""
+    server, address = serve(folder)
+    home = tempfile.mkdtemp()
+    driver = start_driver(home)
+    try:
+        yield driver, address
+    finally:
+        driver.stdin.close()
+        driver.wait(timeout=TIMEOUT)
+        driver.stdout.close()
+        server.shutdown()
+        server.server_close()
+        shutil.rmtree(home)
+
+
 def virtual_key(record):
     """The virtual-key code of a key's record, +VK/CHARACTER@STATE."""
     return int(record[1:].split("/")[0].split("@")[0], 16)
@@ -104,19 +124,7 @@ class BrowserPage:
 
     @classmethod
     def setUpClass(cls):
-        cls.server, cls.address = serve(os.environ["PAGE"])
-        cls.addClassCleanup(cls.server.server_close)
-        cls.addClassCleanup(cls.server.shutdown)
-        home = tempfile.mkdtemp()
-        cls.addClassCleanup(shutil.rmtree, home)
-        cls.driver = start_driver(home)
-        cls.addClassCleanup(cls.end_the_driver)
-
-    @classmethod
-    def end_the_driver(cls):
-        cls.driver.stdin.close()
-        cls.driver.wait(timeout=TIMEOUT)
-        cls.driver.stdout.close()
+        cls.driver, cls.address = cls.enterClassContext(page_in_chromium(os.environ["PAGE"]))
 
     @classmethod
     def ask(cls, command, **args):
@@ -229,7 +237,7 @@ class BrowserPage:
         seen = self.wait_for("key-wait")
         # The text after the prompt, to the end of the row it is on.
         columns = int(seen["columns"])
-        text = "".join(row.ljust(columns) for row in seen["screen"])
+        text = self.text_of(seen)
         after = len(PROMPT) if text.startswith(PROMPT.decode()) else 0
         next_line = text[after : (after // columns + 1) * columns].rstrip()
         return Ended(status, mode_restored, next_line)

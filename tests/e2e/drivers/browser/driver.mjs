@@ -145,23 +145,33 @@ const commands = {
     for (const name of held) {
       const modifier = MODIFIERS[name];
       modifiers |= modifier.bit;
-      await send({ type: "rawKeyDown", key: name, code: modifier.code,
-        windowsVirtualKeyCode: modifier.keyCode });
+      await send({
+        type: "rawKeyDown",
+        key: name,
+        code: modifier.code,
+        windowsVirtualKeyCode: modifier.keyCode,
+      });
     }
     // A key that types a character carries its text, as the browser gives
     // it with the key event; Ctrl or Alt with it types none.
-    const typing = value.length === 1 && !(modifiers & (MODIFIERS.Control.bit | MODIFIERS.Alt.bit));
+    const typing =
+      value.length === 1 && !(modifiers & (MODIFIERS.Control.bit | MODIFIERS.Alt.bit));
     const text = typing ? value : value === "Enter" ? "\r" : "";
     // Where on the keyboard: the keypad, the right-hand modifiers, or else.
-    const location = code.startsWith("Numpad") ? 3 : /^(Shift|Control|Alt|Meta)Right$/.test(code) ? 2 : 0;
+    const right = /^(Shift|Control|Alt|Meta)Right$/.test(code);
+    const location = code.startsWith("Numpad") ? 3 : right ? 2 : 0;
     const event = { key: value, code, windowsVirtualKeyCode: keyCode, location };
     await send({ type: text ? "keyDown" : "rawKeyDown", text, unmodifiedText: text, ...event });
     await send({ type: "keyUp", ...event });
     for (const name of held.reverse()) {
       const modifier = MODIFIERS[name];
       modifiers &= ~modifier.bit;
-      await send({ type: "keyUp", key: name, code: modifier.code,
-        windowsVirtualKeyCode: modifier.keyCode });
+      await send({
+        type: "keyUp",
+        key: name,
+        code: modifier.code,
+        windowsVirtualKeyCode: modifier.keyCode,
+      });
     }
     return null;
   },
