@@ -5,14 +5,15 @@ keyboard types, and what only the page has: its texts and layout,
 nothing fetched from outside its folder, and a phone's on-screen
 keyboard."""
 
+import os
 import unittest
 
-from support.dialogue import CLOSING, ERRORS, PROMPT, REPLIES, header_line
+from support.dialogue import CLOSING, ERRORS, PROMPT, REPLIES, assert_output, header_line
 from support.running import TIMEOUT
 from support.settings import take_build_settings
 from driver_cases import LETTER, DriverCases
 from drivers import ENDED_WELL
-from drivers.browser_page import BrowserPage
+from drivers.browser_page import BrowserPage, page_in_chromium
 from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -48,6 +49,23 @@ def screen_of_reply(typed, header, numbers, error):
     shown_error = [ERRORS[error].decode()] if error else []
     listed = [str(number) for number in numbers]
     return echoed + shown_error + [header_line(header).decode(), "", *listed, "", CLOSING.decode()]
+
+
+class PageTexts(BrowserPage, unittest.TestCase):
+    """The page once, for the texts of its dialogue."""
+
+
+def setUpModule():
+    # One changed text is one failure of the tier, which says where to mend
+    # it: the dialogue of the reply abc shows every text but two of the
+    # errors', as assert_program_texts has it on a pipe.
+    with page_in_chromium(os.environ["PAGE"]) as (PageTexts.driver, PageTexts.address):
+        page = PageTexts()
+        page.open()
+        page.ask("type", text="abc\n")
+        shown = "\n".join(page.screen_of(page.wait_for("key-wait")))
+    expected = "\n".join(screen_of_reply("abc\n", 0, [], "no_number"))
+    assert_output(shown, expected, "the page's dialogue of the reply abc")
 
 
 class Page(BrowserPage, DriverCases, unittest.TestCase):
