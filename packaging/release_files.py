@@ -18,6 +18,7 @@ time zone, locale or folder.
     release_files.py manifests SOURCE_DIR ZIP VERSION HOMEPAGE
     release_files.py authenticode SOURCE_DIR ZIP VERSION HOMEPAGE
     release_files.py source SOURCE_DIR OUT.tar.xz
+    release_files.py sources SOURCE_DIR FOLDER    (only the sources' files, into FOLDER)
     release_files.py sbom VERSION MAINTAINER HOMEPAGE COMPONENTS.json RELEASE_FILE OUT.cdx.json
 """
 
@@ -375,19 +376,51 @@ def write_deb(folder, control, changelog, out):
         )
 
 
+def ignored_by_git(source_dir):
+    """Whether a file's path is one that the sources' .gitignore leaves
+    out, as git reads it: a pattern with a slash before its end is taken
+    from the top, one without it names a file or folder at any depth, and
+    a trailing slash names only folders. .gitignore uses no other form, and
+    one that it starts to use fails here rather than be read wrongly."""
+    patterns = []
+    with open(os.path.join(source_dir, ".gitignore")) as file:
+        for line in file.read().splitlines():
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("!") or any(sign in line for sign in "*?[\\"):
+                sys.exit(".gitignore: source_files() does not read patterns like %r" % line)
+            name = line.rstrip("/")
+            patterns.append((name.lstrip("/"), "/" in name, line.endswith("/")))
+
+    def ignored(path):
+        parts = path.split("/")
+        for name, from_top, folders_only in patterns:
+            last = len(parts) - 1 if folders_only else len(parts)
+            if from_top:
+                if any("/".join(parts[: end + 1]) == name for end in range(last)):
+                    return True
+            elif name in parts[:last]:
+                return True
+        return False
+
+    return ignored
+
+
 def source_files(source_dir):
-    """The files of the sources, and links: git's, in a git work tree; else
-    every file but what a build leaves, as in an unpacked source tarball."""
-    if os.path.isdir(os.path.join(source_dir, ".git")):
+    """The files of the sources, and links: git's, in a git work tree; else,
+    as in an unpacked source tarball, every file that .gitignore does not
+    leave out (what a build, npm or Python left there), so that the same
+    sources give the same list either way."""
+    if os.path.exists(os.path.join(source_dir, ".git")):
         listed = subprocess.run(
             ["git", "-C", source_dir, "ls-files", "-z"], check=True, capture_output=True
         ).stdout
         return sorted(name.decode() for name in listed.split(b"\0") if name)
+    ignored = ignored_by_git(source_dir)
     return [
         name
         for name in entries(source_dir)
-        if not name.startswith(("build/", ".git/"))
-        and "__pycache__" not in name
+        if not ignored(name)
         and (
             os.path.islink(os.path.join(source_dir, name))
             or not os.path.isdir(os.path.join(source_dir, name))
@@ -395,17 +428,21 @@ def source_files(source_dir):
     ]
 
 
+def copy_sources(source_dir, into):
+    """Copies only the files of the sources into the folder into, even where
+    more is on disk; a link as a link, as git keeps it."""
+    for name in source_files(source_dir):
+        os.makedirs(os.path.join(into, os.path.dirname(name)), exist_ok=True)
+        shutil.copy2(
+            os.path.join(source_dir, name), os.path.join(into, name), follow_symlinks=False
+        )
+
+
 def write_source(source_dir, out):
     """The sources as a .tar.xz that unpacks into one folder named as it is."""
     top = os.path.basename(out)[: -len(".tar.xz")]
     with tempfile.TemporaryDirectory() as listed:
-        # Only the files listed, even where more is on disk; a link as a link,
-        # as git keeps it.
-        for name in source_files(source_dir):
-            os.makedirs(os.path.join(listed, os.path.dirname(name)), exist_ok=True)
-            shutil.copy2(
-                os.path.join(source_dir, name), os.path.join(listed, name), follow_symlinks=False
-            )
+        copy_sources(source_dir, listed)
         tar = io.BytesIO()
         write_tar(tar, listed, entries(listed), top)
     with open(out, "wb") as file:
@@ -852,9 +889,10 @@ def main(kind, *args):
         "manifests": write_manifests,
         "authenticode": sign_zip,
         "source": write_source,
+        "sources": copy_sources,
         "sbom": write_sbom,
     }
-    if EPOCH is None and kind != "authenticode":
+    if EPOCH is None and kind not in ("authenticode", "sources"):
         sys.exit("SOURCE_DATE_EPOCH is not set: the release files take their times from it")
     writers[kind](*args)
 

@@ -1,6 +1,7 @@
 """The release files come out the same, bit for bit, whoever builds them,
 wherever and whenever. The source tarball that this build made (SOURCE) is
-unpacked twice, into folders of different paths, and the release files of
+unpacked twice, into folders of different paths, with files where npm and
+Python leave theirs (which the tarball made there must leave out), and the release files of
 one preset (PRESET: this machine's packages, the Windows zip, the web
 page's, or linux-cross for the machine PRIMI_MACHINE) are built in each under different
 conditions: umask, time zone, locale (one that is not installed, too), user,
@@ -112,10 +113,26 @@ def build(sources, conditions, preset, glibc_source, web_packages):
     return release_files(os.path.join(sources, "build", FOLDER))
 
 
+# What npm ci and Python leave in a tree of the sources, which .gitignore
+# names: a source tarball made again there must not take them in.
+LEFT_BY_TOOLS = [
+    "web/node_modules/@xterm/xterm/package.json",
+    "tests/package/sbom/node_modules/ajv/package.json",
+    "tests/e2e/drivers/browser/node_modules/puppeteer-core/package.json",
+    "tests/support/__pycache__/running.cpython-311.pyc",
+]
+
+
 def unpack_sources(into):
+    """The source tarball unpacked into a new folder, with what the tools of
+    a builder leave beside it; returns the sources' folder."""
     os.makedirs(into)
     subprocess.run(["tar", "-xJf", SOURCE, "-C", into], check=True, timeout=BUILD_TIMEOUT)
     (top,) = os.listdir(into)
+    for name in LEFT_BY_TOOLS:
+        os.makedirs(os.path.dirname(os.path.join(into, top, name)), exist_ok=True)
+        with open(os.path.join(into, top, name), "w") as left:
+            left.write("{}\n")
     return os.path.join(into, top)
 
 
