@@ -2,7 +2,7 @@
 # where the project's home page, its repository, says, and the README and
 # LEGGIMI.md to the web page at its GitHub Pages address, so that a new
 # address cannot leave them behind.
-# cmake -DHOMEPAGE=URL -DSOURCE_DIR=DIR -P homepage_named.cmake
+# cmake -DHOMEPAGE=URL -DPAGE=URL -DSOURCE_DIR=DIR -P homepage_named.cmake
 if(NOT HOMEPAGE MATCHES "^https://github.com/([^/]+/[^/]+)$")
   message(FATAL_ERROR "HOMEPAGE_URL is ${HOMEPAGE}, not a GitHub repository's address, "
     "whose releases page and attestations the README names")
@@ -23,13 +23,12 @@ if(found EQUAL -1)
     "CMakeLists.txt has it")
 endif()
 # The web page, which the release workflow deploys to the repository's
-# GitHub Pages address.
-string(REGEX REPLACE "^([^/]+)/(.+)$" "https://\\1.github.io/\\2/" page "${repository}")
+# GitHub Pages address (PAGE, as CMakeLists.txt derives it).
 foreach(document IN ITEMS README.md LEGGIMI.md)
   file(READ ${SOURCE_DIR}/${document} text)
-  string(FIND "${text}" "<${page}>" found)
+  string(FIND "${text}" "<${PAGE}>" found)
   if(found EQUAL -1)
-    message(SEND_ERROR "${document} does not say <${page}>, the web page's address as "
+    message(SEND_ERROR "${document} does not say <${PAGE}>, the web page's address as "
       "HOMEPAGE_URL in CMakeLists.txt gives it")
   endif()
 endforeach()

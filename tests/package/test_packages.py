@@ -667,8 +667,8 @@ def sha256_of(path):
 
 # The forms that winget's manifest schemas of version 1.28.0 give the fields
 # these manifests use, and that Scoop's schema gives its own.
-# The web page's own files, which name no address outside its folder:
-# everything the page asks for is beside it.
+# The web page's own files, which name no address outside its folder but
+# the links a reader may follow: everything the page asks for is beside it.
 WEB_PAGE_FILES = ["index.html", "page.js", "console.js", "worker.js"]
 # How the page's files name another: HTML's src and href, a module's
 # import, and a fetch.
@@ -696,7 +696,9 @@ class WebZip(Unpacked):
         )
         for name in WEB_PAGE_FILES:
             with self.subTest(file=name):
-                text = self.read(name)
+                # Nothing it loads is outside its folder; a link that a
+                # reader may follow is no load.
+                text = re.sub(rb'<a href="https://[^"]*">', b"", self.read(name))
                 self.assertNotIn(b"://", text)
                 for named in NAMED_FILE.findall(text):
                     target = next(part for part in named if part).decode()
