@@ -114,6 +114,10 @@ def recorded_line(path, what, gone=lambda: False):
     has ended first."""
 
     def whole_line():
+        # Whether the writer is gone, asked before the file is read: a
+        # writer that writes its line and ends between a read and the
+        # question would otherwise seem to have ended first.
+        ended = gone()
         try:
             with open(path, newline="") as written:
                 text = written.read()
@@ -121,8 +125,8 @@ def recorded_line(path, what, gone=lambda: False):
             text = ""
         if text.endswith("\n"):
             return text
-        if gone():
-            raise AssertionError("%s: its writer ended first" % what)
+        if ended:
+            raise AssertionError("%s: its writer ended first, having written %r" % (what, text))
         return None
 
     return wait_until(what, whole_line).rstrip("\r\n")
