@@ -81,9 +81,14 @@ export class ConsoleInput {
     return first.subarray(0, max);
   }
 
-  // What the keyboard or a paste sends, as the terminal's text.
+  // What the keyboard or a paste sends, as the terminal's text. An empty
+  // text (a paste of an image alone) is nothing, as a terminal sends nothing
+  // for it: in raw mode it would be a read of 0 bytes, the input's end.
   type(text) {
     const bytes = encoder.encode(text);
+    if (bytes.length === 0) {
+      return;
+    }
     if (this.mode === RAW) {
       this.ready.push(bytes);
       return;

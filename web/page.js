@@ -47,7 +47,8 @@ const input = new ConsoleInput(
 // in raw mode) and ended, each once the terminal has drawn all that came
 // before it (its rows are drawn at the frame after the text is read); and
 // running at once, as the program is given input. Beside it: the console's
-// mode, the terminal's columns and the status that the program ended with.
+// mode, the terminal's columns, the status that the program ended with and
+// the bytes received (below).
 let shown = 0;
 function show(state) {
   const mode = String(input.mode);
@@ -108,7 +109,13 @@ function ended(exitStatus) {
   show("ended");
 }
 
+// What the terminal has handed the console since the page loaded, in
+// bytes, on <main>: the tests' proof that what they sent arrived.
+const encoder = new TextEncoder();
+let received = 0;
 terminal.onData((data) => {
+  received += encoder.encode(data).length;
+  main.dataset.received = String(received);
   if (worker === null) {
     return;
   }

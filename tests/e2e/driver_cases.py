@@ -143,6 +143,8 @@ class DriverCases:
 
     @presses_keys
     def test_keys_that_end_the_wait(self):
+        if not KEYS:
+            self.skipTest("KEY selects no key that ends the wait, so none is pressed")
         for case in key_cases(KEYS):
             with pressing(self, case.name):
                 reason = self.SENDS_NOTHING.get(case.name) or self.cannot(case)

@@ -13,7 +13,7 @@ from support.running import TIMEOUT
 from support.settings import take_build_settings
 from driver_cases import LETTER, DriverCases
 from drivers import ENDED_WELL
-from drivers.browser_page import BrowserPage, page_in_chromium
+from drivers.browser_page import BrowserPage, delivered, page_in_chromium
 from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -43,9 +43,9 @@ def as_typed(reply, error):
 
 def screen_of_reply(typed, header, numbers, error):
     """The screen once a typed reply has been read and the list shown: the
-    echoed lines, then primi's output. A tab moves the cursor over cells
-    that it leaves empty, which the screen's text leaves out."""
-    echoed = [line.replace("\t", "").rstrip() for line in (PROMPT.decode() + typed).split("\n")]
+    echoed lines, then primi's output. A tab moves the cursor to the next
+    of the terminal's tab stops, one every 8 columns, over empty cells."""
+    echoed = [line.expandtabs(8).rstrip() for line in (PROMPT.decode() + typed).split("\n")]
     shown_error = [ERRORS[error].decode()] if error else []
     listed = [str(number) for number in numbers]
     return echoed + shown_error + [header_line(header).decode(), "", *listed, "", CLOSING.decode()]
@@ -62,7 +62,7 @@ def setUpModule():
     with page_in_chromium(os.environ["PAGE"]) as (PageTexts.driver, PageTexts.address):
         page = PageTexts()
         page.open()
-        page.ask("type", text="abc\n")
+        page.type_text("abc\n")
         shown = "\n".join(page.screen_of(page.wait_for("key-wait")))
     expected = "\n".join(screen_of_reply("abc\n", 0, [], "no_number"))
     assert_output(shown, expected, "the page's dialogue of the reply abc")
@@ -73,7 +73,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
 
     def type_reply(self, typed):
         text, end_of_input = typed
-        self.ask("type", text=text)
+        self.type_text(text)
         for _ in range(end_of_input):
             self.press(CTRL_D)
 
@@ -91,11 +91,20 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
     def test_the_line_is_edited_with_real_keys(self):
         # Backspace as the browser sends it; the line as the console edited it.
         self.open()
-        self.ask("type", text="15")
+        self.type_text("15")
         self.press(key_named("backspace"))
-        self.ask("type", text="2\n")
+        self.type_text("2\n")
         self.wait_for("key-wait")
         self.assertEqual(self.screen(), screen_of_reply("12\n", 12, [1, 2, 3, 5, 7, 11], None))
+
+    def test_a_reply_pasted_into_the_prompt(self):
+        # As a student pastes a number copied from elsewhere, its line end
+        # too: one paste event, which the console's line input takes whole.
+        self.open()
+        self.write([(0, b"30\n")])
+        self.wait_for("key-wait")
+        numbers = [1, 2, 3, 5, 7, 11, 13, 17, 19, 23, 29]
+        self.assertEqual(self.screen(), screen_of_reply("30\n", 30, numbers, None))
 
     def test_page_texts_and_layout(self):
         self.open()
@@ -120,11 +129,11 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         # Once loaded, the page needs no network.
         self.ask("offline")
         # Typed once primi has ended, and before its restart: for no run.
-        self.ask("type", text="7\n")
+        self.type_text("7\n")
         self.ask("tap", selector="#ricomincia")
         self.wait_for("reading")
         self.assertEqual(self.screen(), [PROMPT.decode().rstrip()])
-        self.ask("type", text="3\n")
+        self.type_text("3\n")
         self.wait_for("key-wait")
         self.assertEqual(self.screen(), screen_of_reply("3\n", 3, [1, 2, 3], None))
         self.press(LETTER)
@@ -144,7 +153,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         for key, status, shown in ((CTRL_C, 130, "^C"), (CTRL_BACKSLASH, 131, "^\\")):
             with self.subTest(key=key.name):
                 self.open()
-                self.ask("type", text="2000000\n")
+                self.type_text("2000000\n")
                 self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
                 # The page answers while primi lists, and the list goes on.
                 self.assertTrue(self.ask("answers"))
@@ -160,10 +169,10 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         # key event of the key "Dead", and the composition it begins, which
         # the letter then commits as é.
         self.start(b"1\r")
-        self.ask("press", key="Equal|Dead", keyCode=0xDD)
-        self.ask("compose", text="´", commit=False)
+        self.ask("press", **delivered("", key="Equal|Dead", keyCode=0xDD))
+        self.compose("´", commit=False)
         self.assert_still_waiting()
-        self.ask("compose", text="é")
+        self.compose("é")
         self.assertEqual(self.end(), ENDED_WELL)
 
     def test_phone_on_screen_keyboard(self):
@@ -175,12 +184,12 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.ask("tap", selector="#terminale")
         self.assertIn("xterm-helper-textarea", self.look()["focused"])
         # The reply and the key, each composed, then committed.
-        self.ask("compose", text="12")
+        self.compose("12")
         self.press(ENTER)
         seen = self.wait_for("key-wait")
         self.assertIn(header_line(12).decode(), self.text_of(seen))
         self.assertTrue(self.text_of(seen).endswith(CLOSING.decode()))
-        self.ask("compose", text="a")
+        self.compose("a")
         self.assertEqual(self.end(), ENDED_WELL)
 
 

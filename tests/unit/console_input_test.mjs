@@ -32,6 +32,8 @@ const CASES = [
   ["quiet mode edits without echo", QUIET, ["15\x7f2\r"], ["12\n"], "", null],
   ["quiet mode keeps the signals", QUIET, ["\x03"], [], "", 130],
   ["raw mode reads every byte", RAW, ["\x03", "\x1b[A"], ["\x03\x1b[A"], "", null],
+  ["an empty paste is nothing in raw mode", RAW, [""], [], "", null],
+  ["an empty paste is nothing in a line", LINE, ["1", "", "2\r"], ["12\n"], "12\r\n", null],
 ];
 
 function run(mode, typed, reads) {

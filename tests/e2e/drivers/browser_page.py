@@ -12,6 +12,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -97,6 +98,14 @@ def page_in_chromium(folder):
         server.shutdown()
         server.server_close()
         shutil.rmtree(home)
+
+
+def delivered(sent, /, **command):
+    """A command that sends the text sent, with the bytes that the page's
+    console must then have been handed (xterm.js hands a line end on as one
+    carriage return) and how long the driver waits for them."""
+    made = re.sub(r"\r?\n", "\r", sent).encode()
+    return dict(command, bytes=len(made), timeout=TIMEOUT * 1000)
 
 
 def virtual_key(record):
@@ -194,7 +203,16 @@ class BrowserPage:
         return lines
 
     def type(self, data):
-        self.ask("type", text=data.decode())
+        self.type_text(data.decode())
+
+    def type_text(self, text):
+        """Types text as a keyboard does, and proves it arrived."""
+        self.ask("type", **delivered(text, text=text))
+
+    def compose(self, text, commit=True):
+        """Types text as an on-screen keyboard does, and proves that it
+        arrived once committed, and that nothing did before."""
+        self.ask("compose", **delivered(text if commit else "", text=text, commit=commit))
 
     def start(self, reply, pasted=()):
         self.open()
@@ -209,11 +227,21 @@ class BrowserPage:
             assert_dialogue_shown(screen)
 
     def press(self, key):
-        self.ask("press", key=key.browser, keyCode=virtual_key(key.record))
+        sends = key.kind == "key" and key.name not in self.SENDS_NOTHING
+        self.ask(
+            "press",
+            **delivered(
+                key.xterm_bytes.decode() if sends else "",
+                key=key.browser,
+                keyCode=virtual_key(key.record),
+            ),
+        )
 
     def write(self, writes):
         if writes:
-            self.ask("paste", pieces=[[pause, piece.decode()] for pause, piece in writes])
+            pieces = [[pause, piece.decode()] for pause, piece in writes]
+            text = "".join(piece for _, piece in pieces)
+            self.ask("paste", **delivered(text, pieces=pieces))
 
     def assert_still_waiting(self):
         seen = self.look()

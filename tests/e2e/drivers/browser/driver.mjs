@@ -47,6 +47,88 @@ async function launch() {
   });
 }
 
+// A key's events, as DevTools' Input.dispatchKeyEvent sends a real key's:
+// key is keys.txt's browser column, "Control+KeyC|c", and keyCode the
+// virtual-key code of its record.
+async function pressKey(key, keyCode) {
+  const bar = key.indexOf("|");
+  const held = key.slice(0, bar).split("+");
+  const code = held.pop();
+  const value = key.slice(bar + 1);
+  let modifiers = 0;
+  const send = (params) => session.send("Input.dispatchKeyEvent", { modifiers, ...params });
+  for (const name of held) {
+    const modifier = MODIFIERS[name];
+    modifiers |= modifier.bit;
+    await send({
+      type: "rawKeyDown",
+      key: name,
+      code: modifier.code,
+      windowsVirtualKeyCode: modifier.keyCode,
+    });
+  }
+  // A key that types a character carries its text, as the browser gives
+  // it with the key event; Ctrl or Alt with it types none.
+  const typing =
+    value.length === 1 && !(modifiers & (MODIFIERS.Control.bit | MODIFIERS.Alt.bit));
+  const text = typing ? value : value === "Enter" ? "\r" : "";
+  // Where on the keyboard: the keypad, the right-hand modifiers, or else.
+  const right = /^(Shift|Control|Alt|Meta)Right$/.test(code);
+  const location = code.startsWith("Numpad") ? 3 : right ? 2 : 0;
+  const event = { key: value, code, windowsVirtualKeyCode: keyCode, location };
+  await send({ type: text ? "keyDown" : "rawKeyDown", text, unmodifiedText: text, ...event });
+  await send({ type: "keyUp", ...event });
+  for (const name of held.reverse()) {
+    const modifier = MODIFIERS[name];
+    modifiers &= ~modifier.bit;
+    await send({
+      type: "keyUp",
+      key: name,
+      code: modifier.code,
+      windowsVirtualKeyCode: modifier.keyCode,
+    });
+  }
+}
+
+// The bytes that the terminal has handed the page's console since the page
+// loaded, as web/page.js counts them on <main>.
+function received() {
+  return page.evaluate(() => Number(document.querySelector("main").dataset.received ?? 0));
+}
+
+// Sends with send(), then proves that the page's console got as many bytes
+// more as the terminal makes of what was sent, waiting for them for at
+// most timeout milliseconds; for none, once the page's own events of the
+// sending have run. Where it got another count, the input was not
+// delivered as sent: a fault of the driver or the browser, never of the
+// program, and the error says so, naming the browser.
+async function delivering({ bytes, timeout }, send) {
+  if (!Number.isInteger(bytes) || !Number.isInteger(timeout)) {
+    throw new Error("the driver was not told how many bytes the page must get, and how soon");
+  }
+  const before = await received();
+  await send();
+  if (bytes > 0) {
+    await page
+      .waitForFunction(
+        (least) => Number(document.querySelector("main").dataset.received ?? 0) >= least,
+        { timeout, polling: "mutation" },
+        before + bytes,
+      )
+      .catch(() => {});
+  } else {
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+  }
+  const got = (await received()) - before;
+  if (got !== bytes) {
+    throw new Error(
+      `${await browser.version()} handed the page's console ${got} bytes where the driver ` +
+        `sent ${bytes}: the input was not delivered as sent`,
+    );
+  }
+  return null;
+}
+
 const commands = {
   // Opens the page afresh at url, as a desktop's window or as a phone.
   async open({ url, phone }) {
@@ -127,90 +209,62 @@ const commands = {
   },
 
   // Types text as a keyboard does: a key for each character, Enter for a
-  // line end.
-  async type({ text }) {
-    await page.keyboard.type(text);
-    return null;
+  // line end and Tab for a tab, which puppeteer would otherwise insert as
+  // text, which xterm.js drops.
+  async type({ text, ...delivery }) {
+    return delivering(delivery, async () => {
+      for (const [index, part] of text.split("\t").entries()) {
+        if (index > 0) {
+          await page.keyboard.press("Tab");
+        }
+        await page.keyboard.type(part);
+      }
+    });
   },
 
   // Presses a key as keys.txt's browser column gives it, "Control+KeyC|c",
   // with the virtual-key code of its record.
-  async press({ key, keyCode }) {
-    const bar = key.indexOf("|");
-    const held = key.slice(0, bar).split("+");
-    const code = held.pop();
-    const value = key.slice(bar + 1);
-    let modifiers = 0;
-    const send = (params) => session.send("Input.dispatchKeyEvent", { modifiers, ...params });
-    for (const name of held) {
-      const modifier = MODIFIERS[name];
-      modifiers |= modifier.bit;
-      await send({
-        type: "rawKeyDown",
-        key: name,
-        code: modifier.code,
-        windowsVirtualKeyCode: modifier.keyCode,
-      });
-    }
-    // A key that types a character carries its text, as the browser gives
-    // it with the key event; Ctrl or Alt with it types none.
-    const typing =
-      value.length === 1 && !(modifiers & (MODIFIERS.Control.bit | MODIFIERS.Alt.bit));
-    const text = typing ? value : value === "Enter" ? "\r" : "";
-    // Where on the keyboard: the keypad, the right-hand modifiers, or else.
-    const right = /^(Shift|Control|Alt|Meta)Right$/.test(code);
-    const location = code.startsWith("Numpad") ? 3 : right ? 2 : 0;
-    const event = { key: value, code, windowsVirtualKeyCode: keyCode, location };
-    await send({ type: text ? "keyDown" : "rawKeyDown", text, unmodifiedText: text, ...event });
-    await send({ type: "keyUp", ...event });
-    for (const name of held.reverse()) {
-      const modifier = MODIFIERS[name];
-      modifiers &= ~modifier.bit;
-      await send({
-        type: "keyUp",
-        key: name,
-        code: modifier.code,
-        windowsVirtualKeyCode: modifier.keyCode,
-      });
-    }
-    return null;
+  async press({ key, keyCode, ...delivery }) {
+    return delivering(delivery, () => pressKey(key, keyCode));
   },
 
   // Pastes each piece after its pause in seconds, [[pause, text], ...]: the
   // paste event that the browser hands the focused terminal, with the text
   // on its clipboard data. The pauses are the page's own, timed where the
   // events happen.
-  async paste({ pieces }) {
-    await page.evaluate(async (pasted) => {
-      for (const [pause, text] of pasted) {
-        await new Promise((resolve) => setTimeout(resolve, pause * 1000));
-        const data = new DataTransfer();
-        data.setData("text/plain", text);
-        document.activeElement.dispatchEvent(
-          new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
-        );
-      }
-    }, pieces);
-    return null;
+  async paste({ pieces, ...delivery }) {
+    return delivering(delivery, () =>
+      page.evaluate(async (pasted) => {
+        for (const [pause, text] of pasted) {
+          await new Promise((resolve) => setTimeout(resolve, pause * 1000));
+          const data = new DataTransfer();
+          data.setData("text/plain", text);
+          document.activeElement.dispatchEvent(
+            new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+          );
+        }
+      }, pieces),
+    );
   },
 
   // Types text as an on-screen keyboard does: composed, then committed,
   // unless commit is false.
-  async compose({ text, commit = true }) {
-    for (let end = 1; end <= text.length; end++) {
-      await session.send("Input.imeSetComposition", {
-        text: text.slice(0, end),
-        selectionStart: end,
-        selectionEnd: end,
-      });
-    }
-    if (commit) {
-      await session.send("Input.insertText", { text });
-      // xterm.js hands a committed text on in a task of its own, queued as
-      // the commit's events end: one queued after it runs once it has.
-      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
-    }
-    return null;
+  async compose({ text, commit = true, ...delivery }) {
+    return delivering(delivery, async () => {
+      for (let end = 1; end <= text.length; end++) {
+        await session.send("Input.imeSetComposition", {
+          text: text.slice(0, end),
+          selectionStart: end,
+          selectionEnd: end,
+        });
+      }
+      if (commit) {
+        await session.send("Input.insertText", { text });
+        // xterm.js hands a committed text on in a task of its own, queued as
+        // the commit's events end: one queued after it runs once it has.
+        await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      }
+    });
   },
 
   // Taps an element, as a finger on a phone or a click on a desktop does.
