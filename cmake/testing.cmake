@@ -116,10 +116,11 @@ if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # The settings that ctest gives a Python test module (test_NAME.py), also
-# written to test_settings.txt for the module to take when it runs alone.
+# written to test_settings.txt for the module to take when it runs alone:
+# "MODULE TEST NAME=VALUE", each ctest test that runs the module apart.
 function(set_python_test_environment test module)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ARGN}")
-  list(TRANSFORM ARGN PREPEND "${module} ")
+  list(TRANSFORM ARGN PREPEND "${module} ${test} ")
   list(JOIN ARGN "\n" lines)
   set_property(GLOBAL APPEND_STRING PROPERTY primi_test_settings "${lines}\n")
 endfunction()

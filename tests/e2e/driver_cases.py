@@ -39,6 +39,9 @@ NEEDS = {
     "typing ahead": "keys typed with the reply, before the wait begins",
     "writes": "writes of bytes in pieces, with pauses",
     "records": "Windows' console input records written as they are",
+    # The web page's own tests'.
+    "composition": "text composed by an input method, then committed",
+    "phone": "a phone's width and touch screen",
 }
 
 
@@ -139,7 +142,8 @@ class DriverCases:
 
     def keys_that_send_nothing(self):
         """The keys pressed alone that must not end the wait."""
-        return SILENT_KEYS + [key for key in KEYS if key.name in self.SENDS_NOTHING]
+        keys = SILENT_KEYS + [key for key in KEYS if key.name in self.SENDS_NOTHING]
+        return [key for key in keys if key.name not in self.CANNOT]
 
     @presses_keys
     def test_keys_that_end_the_wait(self):

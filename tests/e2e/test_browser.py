@@ -1,4 +1,5 @@
-"""primi in its web page, in headless Chromium (drivers/browser_page.py):
+"""primi in its web page, in the headless browser that BROWSER names
+(drivers/browser_page.py), one ctest test each:
 every case of the runner that a browser can express, the replies that a
 keyboard types, and what only the page has: its texts and layout,
 "Ricomincia", Ctrl+C while listing, the page answering while primi lists,
@@ -13,7 +14,7 @@ from support.running import TIMEOUT
 from support.settings import take_build_settings
 from driver_cases import LETTER, DriverCases
 from drivers import ENDED_WELL
-from drivers.browser_page import BrowserPage, delivered, page_in_chromium
+from drivers.browser_page import BrowserPage, delivered, page_in_browser
 from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -59,7 +60,8 @@ def setUpModule():
     # One changed text is one failure of the tier, which says where to mend
     # it: the dialogue of the reply abc shows every text but two of the
     # errors', as assert_program_texts has it on a pipe.
-    with page_in_chromium(os.environ["PAGE"]) as (PageTexts.driver, PageTexts.address):
+    browser = (os.environ["PAGE"], os.environ["BROWSER"], os.environ["BROWSER_PROGRAM"])
+    with page_in_browser(*browser) as (PageTexts.driver, PageTexts.address):
         page = PageTexts()
         page.open()
         page.type_text("abc\n")
@@ -168,6 +170,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         # The ´ of an Italian or German keyboard, as a browser gives it: a
         # key event of the key "Dead", and the composition it begins, which
         # the letter then commits as é.
+        self.needs("composition")
         self.start(b"1\r")
         self.ask("press", **delivered("", key="Equal|Dead", keyCode=0xDD))
         self.compose("´", commit=False)
@@ -176,6 +179,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertEqual(self.end(), ENDED_WELL)
 
     def test_phone_on_screen_keyboard(self):
+        self.needs("phone", "composition")
         self.open(phone=True)
         self.assertFalse(self.ask("layout")["sideways"])
         # A tap on the terminal gives it the focus, which brings up the

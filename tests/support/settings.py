@@ -28,19 +28,30 @@ PRESETS = {
 
 
 def settings_of(module, build):
-    """The module's settings in a build, or None where it has none."""
+    """The module's settings in a build, or None where it has none: those of
+    one of the ctest tests that run it, each whole, never mixed with
+    another's. A module run once for each of several settings (a terminal,
+    a browser) takes the first test's, or the first whose settings agree
+    with those that the environment already gives (TERMINAL=urxvt,
+    BROWSER=firefox)."""
     path = os.path.join(build, "test_settings.txt")
     if not os.path.exists(path):
         return None
-    found = {}
+    runs = {}
     with open(path) as lines:
         for line in lines:
-            name, _, setting = line.rstrip("\n").partition(" ")
+            name, test, setting = (line.rstrip("\n").split(" ", 2) + ["", ""])[:3]
             key, _, value = setting.partition("=")
-            if name == module:
-                # A module run once for each of several settings takes the first.
-                found.setdefault(key, value)
-    return found or None
+            # A build configured before its settings named their tests
+            # has a setting in the test's place: configure it again.
+            if name == module and "=" not in test:
+                runs.setdefault(test, {})[key] = value
+    chosen = [
+        settings
+        for settings in runs.values()
+        if all(os.environ.get(key, value) == value for key, value in settings.items())
+    ]
+    return (chosen or list(runs.values()) or [None])[0]
 
 
 # The ctest tests that run a module, by the start of their names.

@@ -1,11 +1,13 @@
-"""The driver of primi's web page in Chromium: the page's folder served on
-loopback under /primi/, as GitHub Pages serves it, and Chromium driven by
-browser/driver.mjs, a Node program with puppeteer-core, over DevTools. A
-key is the events of a real key's press; a paste, the paste events that
-the browser hands the page, each after its pause, timed in the page. The
-page shows its console's state on <main> (web/page.js), once the terminal
-has drawn all that came before it: that is the state every wait here
-waits for."""
+"""The driver of primi's web page in a browser: the page's folder served on
+loopback under /primi/, as GitHub Pages serves it, and the browser that
+BROWSER names (BROWSERS, below) driven by browser/driver.mjs, a Node
+program with puppeteer-core: Chromium over DevTools, Firefox over WebDriver
+BiDi. A key is the events of a real key's press; a paste, the paste events
+that the browser hands the page, each after its pause, timed in the page.
+The page shows its console's state on <main> (web/page.js), once the
+terminal has drawn all that came before it: that is the state every wait
+here waits for; and the bytes that its console was handed, by which every
+input is proven delivered."""
 
 import contextlib
 import functools
@@ -60,11 +62,36 @@ def serve(folder):
     return server, "http://127.0.0.1:%d%s" % (server.server_port, FOLDER)
 
 
-def start_driver(home):
-    """The driver's Node program, with Chromium as CHROMIUM names it. Its
-    home is the folder home, where Chromium keeps what it writes beside the
-    profile that puppeteer gives it (its crash reports' folder): never the
-    user's."""
+# The browsers that the tier runs the page in, each the ctest test
+# e2e_browser_NAME (tests/e2e/CMakeLists.txt finds its program), with what
+# its automation cannot do: a key of keys.txt, a case's name or a need of
+# a case or of the page's own tests (driver_cases.NEEDS), with the reason.
+# A new browser is a row here, one in CMakeLists.txt, and its launch in
+# driver.mjs.
+NO_BIDI_KEY = "WebDriver BiDi has no key for %s"
+BROWSERS = {
+    "chromium": {},
+    "firefox": {
+        "composition": "WebDriver BiDi has no text composition",
+        "phone": "WebDriver BiDi cannot give Firefox a phone's touch screen",
+        "menu": NO_BIDI_KEY % "Menu",
+        "f13": NO_BIDI_KEY % "F13 to F24",
+        "f24": NO_BIDI_KEY % "F13 to F24",
+        "caps_lock": NO_BIDI_KEY % "the lock keys",
+        "num_lock": NO_BIDI_KEY % "the lock keys",
+        "scroll_lock": NO_BIDI_KEY % "the lock keys",
+        "volume_up": NO_BIDI_KEY % "the media keys",
+        "media_play": NO_BIDI_KEY % "the media keys",
+        "print_screen": NO_BIDI_KEY % "Print Screen",
+    },
+}
+
+
+def start_driver(home, browser, program):
+    """The driver's Node program, with the browser named and its program.
+    Its home is the folder home, where the browser keeps what it writes
+    beside the profile that puppeteer gives it (Chromium's crash reports'
+    folder): never the user's."""
     environment = dict(
         os.environ,
         HOME=home,
@@ -72,7 +99,7 @@ def start_driver(home):
         XDG_CACHE_HOME=os.path.join(home, ".cache"),
     )
     return subprocess.Popen(
-        [os.environ.get("NODE", "node"), DRIVER, os.environ["CHROMIUM"]],
+        [os.environ.get("NODE", "node"), DRIVER, browser, program],
         stdin=subprocess.PIPE,
         stdout=subprocess.PIPE,
         text=True,
@@ -82,13 +109,13 @@ def start_driver(home):
 
 
 @contextlib.contextmanager
-def page_in_chromium(folder):
-    """The page's folder served, and the driver with a home of its own, for
-    as long as the block runs: yields the driver's process and the page's
-    address."""
+def page_in_browser(folder, browser, program):
+    """The page's folder served, and the driver of the browser named, whose
+    program is program, with a home of its own, for as long as the block
+    runs: yields the driver's process and the page's address."""
     server, address = serve(folder)
     home = tempfile.mkdtemp()
-    driver = start_driver(home)
+    driver = start_driver(home, browser, program)
     try:
         yield driver, address
     finally:
@@ -114,7 +141,8 @@ def virtual_key(record):
 
 
 class BrowserPage:
-    """Runs primi in its web page, in headless Chromium."""
+    """Runs primi in its web page, in the headless browser that BROWSER
+    names, with its program in BROWSER_PROGRAM."""
 
     CANNOT = {
         "records": "the browser gives the page key events, never Windows' console records",
@@ -133,7 +161,19 @@ class BrowserPage:
 
     @classmethod
     def setUpClass(cls):
-        cls.driver, cls.address = cls.enterClassContext(page_in_chromium(os.environ["PAGE"]))
+        cls.CANNOT = {**BrowserPage.CANNOT, **BROWSERS[os.environ["BROWSER"]]}
+        cls.driver, cls.address = cls.enterClassContext(
+            page_in_browser(
+                os.environ["PAGE"], os.environ["BROWSER"], os.environ["BROWSER_PROGRAM"]
+            )
+        )
+
+    def needs(self, *needs):
+        """Skips the test where the browser's automation cannot do one of
+        the page's own tests' needs."""
+        for need in needs:
+            if need in self.CANNOT:
+                self.skipTest(self.CANNOT[need])
 
     @classmethod
     def ask(cls, command, **args):
@@ -170,8 +210,13 @@ class BrowserPage:
     def fetched(self):
         """Every address that the page has fetched since it was opened; not
         the blob: address of its worker, made in memory from the source
-        that it fetched once."""
-        return [address for address in self.ask("requests") if not address.startswith("blob:")]
+        that it fetched once, nor the data: address of its icon, which names
+        none (Firefox reports both as requests)."""
+        return [
+            address
+            for address in self.ask("requests")
+            if not address.startswith(("blob:", "data:"))
+        ]
 
     def look(self):
         """The page's state, as <main> shows it, and its screen."""
@@ -216,8 +261,12 @@ class BrowserPage:
 
     def start(self, reply, pasted=()):
         self.open()
-        self.type(reply)
-        self.write(pasted)
+        if pasted:
+            # At once after the reply, so that the paste still arrives as
+            # the wait begins, however slow the driver's round trips.
+            self.write(pasted, typed=reply.decode())
+        else:
+            self.type(reply)
         seen = self.wait_for("key-wait")
         # The echo of a paste into the prompt may come after the closing
         # message, as on a terminal, and move it off the screen: every other
@@ -237,11 +286,11 @@ class BrowserPage:
             ),
         )
 
-    def write(self, writes):
+    def write(self, writes, typed=""):
         if writes:
             pieces = [[pause, piece.decode()] for pause, piece in writes]
-            text = "".join(piece for _, piece in pieces)
-            self.ask("paste", **delivered(text, pieces=pieces))
+            text = typed + "".join(piece for _, piece in pieces)
+            self.ask("paste", **delivered(text, typed=typed, pieces=pieces))
 
     def assert_still_waiting(self):
         seen = self.look()

@@ -1,18 +1,21 @@
-// The browser tier's hands on Chromium: one command a line on standard
+// The browser tier's hands on a browser: one command a line on standard
 // input, as JSON, and one answer a line on standard output, {"ok": ...} or
 // {"error": "..."}. drivers/browser_page.py writes the commands.
 //
-//   node driver.mjs CHROMIUM
+//   node driver.mjs chromium|firefox PROGRAM
 //
-// Every key goes through DevTools' Input.dispatchKeyEvent, as the browser
-// sends a real key's events; a paste is the paste event that the browser
-// hands the page; on-screen keyboards' text is a composition, then its
-// commit (Input.imeSetComposition, Input.insertText).
+// Chromium is driven over DevTools: every key through Input.dispatchKeyEvent,
+// as the browser sends a real key's events, and on-screen keyboards' text
+// as a composition, then its commit (Input.imeSetComposition,
+// Input.insertText). Firefox over WebDriver BiDi, whose key actions the
+// browser turns into a real key's events too. A paste is the paste event
+// that the browser hands the page, in both.
 
 import puppeteer, { KnownDevices } from "puppeteer-core";
 import readline from "node:readline";
 
-const [chromium] = process.argv.slice(2);
+const [browserName, program] = process.argv.slice(2);
+const firefox = browserName === "firefox";
 
 // The modifiers' bits in Input.dispatchKeyEvent, and their own keys.
 const MODIFIERS = {
@@ -31,8 +34,12 @@ let requests = [];
 let touch = false;
 
 async function launch() {
+  if (firefox) {
+    browser = await puppeteer.launch({ browser: "firefox", executablePath: program, headless: true });
+    return;
+  }
   browser = await puppeteer.launch({
-    executablePath: chromium,
+    executablePath: program,
     headless: true,
     // Without the background services Chromium would reach for Google's
     // hosts; the sandbox cannot run as root, and a user's tests never are.
@@ -47,6 +54,10 @@ async function launch() {
   });
 }
 
+// The keys whose codes puppeteer knows no WebDriver key for: the keypad's
+// Enter, WebDriver's own, and its 5 without Num Lock, the key Clear.
+const WEBDRIVER_KEYS = { NumpadEnter: "\uE007", Numpad5: "Clear" };
+
 // A key's events, as DevTools' Input.dispatchKeyEvent sends a real key's:
 // key is keys.txt's browser column, "Control+KeyC|c", and keyCode the
 // virtual-key code of its record.
@@ -55,6 +66,18 @@ async function pressKey(key, keyCode) {
   const held = key.slice(0, bar).split("+");
   const code = held.pop();
   const value = key.slice(bar + 1);
+  if (firefox) {
+    // WebDriver's keys: a character by itself, any other by its code, but
+    // where puppeteer names no WebDriver key for the code.
+    for (const name of held) {
+      await page.keyboard.down(name);
+    }
+    await page.keyboard.press([...value].length === 1 ? value : (WEBDRIVER_KEYS[code] ?? code));
+    for (const name of held.reverse()) {
+      await page.keyboard.up(name);
+    }
+    return;
+  }
   let modifiers = 0;
   const send = (params) => session.send("Input.dispatchKeyEvent", { modifiers, ...params });
   for (const name of held) {
@@ -87,6 +110,16 @@ async function pressKey(key, keyCode) {
       code: modifier.code,
       windowsVirtualKeyCode: modifier.keyCode,
     });
+  }
+}
+
+// Types text as a keyboard does (the command type).
+async function typeText(text) {
+  for (const [index, part] of text.split("\t").entries()) {
+    if (index > 0) {
+      await page.keyboard.press("Tab");
+    }
+    await page.keyboard.type(part);
   }
 }
 
@@ -147,7 +180,7 @@ const commands = {
     }
     requests = [];
     page.on("request", (request) => requests.push(request.url()));
-    session = await page.createCDPSession();
+    session = firefox ? null : await page.createCDPSession();
     await page.goto(url);
     return null;
   },
@@ -212,14 +245,7 @@ const commands = {
   // line end and Tab for a tab, which puppeteer would otherwise insert as
   // text, which xterm.js drops.
   async type({ text, ...delivery }) {
-    return delivering(delivery, async () => {
-      for (const [index, part] of text.split("\t").entries()) {
-        if (index > 0) {
-          await page.keyboard.press("Tab");
-        }
-        await page.keyboard.type(part);
-      }
-    });
+    return delivering(delivery, () => typeText(text));
   },
 
   // Presses a key as keys.txt's browser column gives it, "Control+KeyC|c",
@@ -231,20 +257,24 @@ const commands = {
   // Pastes each piece after its pause in seconds, [[pause, text], ...]: the
   // paste event that the browser hands the focused terminal, with the text
   // on its clipboard data. The pauses are the page's own, timed where the
-  // events happen.
-  async paste({ pieces, ...delivery }) {
-    return delivering(delivery, () =>
-      page.evaluate(async (pasted) => {
+  // events happen. Where typed is given, it is typed first, and the paste
+  // follows at once, as a person pastes after a reply.
+  async paste({ typed = "", pieces, ...delivery }) {
+    return delivering(delivery, async () => {
+      await typeText(typed);
+      await page.evaluate(async (pasted) => {
         for (const [pause, text] of pasted) {
           await new Promise((resolve) => setTimeout(resolve, pause * 1000));
           const data = new DataTransfer();
           data.setData("text/plain", text);
-          document.activeElement.dispatchEvent(
-            new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
-          );
+          // Firefox gives a paste event that a page makes empty clipboard
+          // data, whatever it was made with: the event's own data is this.
+          const paste = new ClipboardEvent("paste", { bubbles: true, cancelable: true });
+          Object.defineProperty(paste, "clipboardData", { value: data });
+          document.activeElement.dispatchEvent(paste);
         }
-      }, pieces),
-    );
+      }, pieces);
+    });
   },
 
   // Types text as an on-screen keyboard does: composed, then committed,
