@@ -7,6 +7,7 @@ nothing fetched from outside its folder, and a phone's on-screen
 keyboard."""
 
 import os
+import re
 import unittest
 
 from support.dialogue import CLOSING, ERRORS, PROMPT, REPLIES, assert_output, header_line
@@ -39,7 +40,13 @@ def as_typed(reply, error):
         return None
     if text.endswith("\n"):
         return text, 1 if error == "no_input" else 0
-    return text, 1 if text == "" else 2
+    # Ctrl+D hands over a line not ended; a second, on the empty line then,
+    # ends the input, which only a reader still in its number reads: one
+    # that has met a character after it has stopped, and the second would
+    # be a key of the wait.
+    rest = text.lstrip()
+    number = re.match(r"[+-]?[0-9]*", rest).group()
+    return text, 1 if text == "" or len(number) < len(rest) else 2
 
 
 def screen_of_reply(typed, header, numbers, error):
@@ -74,10 +81,9 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
     """The browser's driver with every driver's cases, and the page's own."""
 
     def type_reply(self, typed):
+        # The reply and its Ctrl+Ds back to back, as a person types them.
         text, end_of_input = typed
-        self.type_text(text)
-        for _ in range(end_of_input):
-            self.press(CTRL_D)
+        self.type_text(text, then=[CTRL_D] * end_of_input)
 
     def test_replies_typed(self):
         for reply, header, numbers, error in REPLIES:

@@ -250,9 +250,17 @@ class BrowserPage:
     def type(self, data):
         self.type_text(data.decode())
 
-    def type_text(self, text):
-        """Types text as a keyboard does, and proves it arrived."""
-        self.ask("type", **delivered(text, text=text))
+    def type_text(self, text, then=()):
+        """Types text as a keyboard does, then presses the keys then names
+        at once, and proves that all of it arrived."""
+        sent = text + "".join(self.sent_by(key) for key in then)
+        keys = [[key.browser, virtual_key(key.record)] for key in then]
+        self.ask("type", **delivered(sent, text=text, keys=keys))
+
+    def sent_by(self, key):
+        """What the page's terminal sends for a key of keys.txt."""
+        sends = key.kind == "key" and key.name not in self.SENDS_NOTHING
+        return key.xterm_bytes.decode() if sends else ""
 
     def compose(self, text, commit=True):
         """Types text as an on-screen keyboard does, and proves that it
@@ -268,22 +276,19 @@ class BrowserPage:
         else:
             self.type(reply)
         seen = self.wait_for("key-wait")
-        # The echo of a paste into the prompt may come after the closing
+        # The echo of a paste into the prompt, or of keys typed ahead of the
+        # listing, may come amid primi's output or after the closing
         # message, as on a terminal, and move it off the screen: every other
         # start checks it, and open() the prompt.
-        if not pasted:
+        typed_ahead = reply.rstrip(b"\r").count(b"\r") > 0
+        if not pasted and not typed_ahead:
             screen = "\n".join(self.screen_of(seen))
             assert_dialogue_shown(screen)
 
     def press(self, key):
-        sends = key.kind == "key" and key.name not in self.SENDS_NOTHING
         self.ask(
             "press",
-            **delivered(
-                key.xterm_bytes.decode() if sends else "",
-                key=key.browser,
-                keyCode=virtual_key(key.record),
-            ),
+            **delivered(self.sent_by(key), key=key.browser, keyCode=virtual_key(key.record)),
         )
 
     def write(self, writes, typed=""):

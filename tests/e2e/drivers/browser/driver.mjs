@@ -243,9 +243,15 @@ const commands = {
 
   // Types text as a keyboard does: a key for each character, Enter for a
   // line end and Tab for a tab, which puppeteer would otherwise insert as
-  // text, which xterm.js drops.
-  async type({ text, ...delivery }) {
-    return delivering(delivery, () => typeText(text));
+  // text, which xterm.js drops; then presses keys, [[key, keyCode], ...],
+  // as press does, at once.
+  async type({ text, keys = [], ...delivery }) {
+    return delivering(delivery, async () => {
+      await typeText(text);
+      for (const [key, keyCode] of keys) {
+        await pressKey(key, keyCode);
+      }
+    });
   },
 
   // Presses a key as keys.txt's browser column gives it, "Control+KeyC|c",
