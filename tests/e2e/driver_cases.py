@@ -42,6 +42,7 @@ NEEDS = {
     # The web page's own tests'.
     "composition": "text composed by an input method, then committed",
     "phone": "a phone's width and touch screen",
+    "offline": "a page cut off the network",
 }
 
 

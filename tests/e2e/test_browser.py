@@ -135,7 +135,8 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertEqual(seen["status_shown"], "primi è terminato (stato 0)")
         fetched = self.fetched()
         # Once loaded, the page needs no network.
-        self.ask("offline")
+        if "offline" not in self.CANNOT:
+            self.ask("offline")
         # Typed once primi has ended, and before its restart: for no run.
         self.type_text("7\n")
         self.ask("tap", selector="#ricomincia")

@@ -24,6 +24,7 @@ import threading
 from support.dialogue import PROMPT, assert_dialogue_shown, text_differs
 from support.running import TIMEOUT
 from drivers import Ended, NEXT_LINE
+from xdisplay import Display
 
 DRIVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "browser", "driver.mjs")
 # Where the page is on the server: a folder, not the server's top, so that
@@ -68,32 +69,42 @@ def serve(folder):
 # a case or of the page's own tests (driver_cases.NEEDS), with the reason.
 # A new browser is a row here, one in CMakeLists.txt, and its launch in
 # driver.mjs.
-NO_BIDI_KEY = "WebDriver BiDi has no key for %s"
+# WebDriver's keys, BiDi's and the W3C protocol's alike, leave out these.
+NO_WEBDRIVER_KEY = {
+    name: "WebDriver has no key for %s" % keys
+    for names, keys in (
+        (["menu"], "Menu"),
+        (["f13", "f24"], "F13 to F24"),
+        (["caps_lock", "num_lock", "scroll_lock"], "the lock keys"),
+        (["volume_up", "media_play"], "the media keys"),
+        (["print_screen"], "Print Screen"),
+    )
+    for name in names
+}
 BROWSERS = {
     "chromium": {},
     "firefox": {
         "composition": "WebDriver BiDi has no text composition",
         "phone": "WebDriver BiDi cannot give Firefox a phone's touch screen",
-        "menu": NO_BIDI_KEY % "Menu",
-        "f13": NO_BIDI_KEY % "F13 to F24",
-        "f24": NO_BIDI_KEY % "F13 to F24",
-        "caps_lock": NO_BIDI_KEY % "the lock keys",
-        "num_lock": NO_BIDI_KEY % "the lock keys",
-        "scroll_lock": NO_BIDI_KEY % "the lock keys",
-        "volume_up": NO_BIDI_KEY % "the media keys",
-        "media_play": NO_BIDI_KEY % "the media keys",
-        "print_screen": NO_BIDI_KEY % "Print Screen",
+        **NO_WEBDRIVER_KEY,
+    },
+    "webkit": {
+        "composition": "W3C WebDriver has no text composition",
+        "phone": "W3C WebDriver cannot give WebKitGTK a phone's touch screen",
+        "offline": "W3C WebDriver cannot cut a page off the network",
+        "numpad_5": "WebKitGTK types the keypad's 5 without Num Lock (Clear) as a vertical tab",
+        **NO_WEBDRIVER_KEY,
     },
 }
 
 
-def start_driver(home, browser, program):
-    """The driver's Node program, with the browser named and its program.
-    Its home is the folder home, where the browser keeps what it writes
-    beside the profile that puppeteer gives it (Chromium's crash reports'
-    folder): never the user's."""
+def start_driver(home, browser, program, display):
+    """The driver's Node program, with the browser named and its program,
+    on the X display given, if any. Its home is the folder home, where the
+    browser keeps what it writes beside the profile that puppeteer gives it
+    (Chromium's crash reports' folder): never the user's."""
     environment = dict(
-        os.environ,
+        display.environment if display else os.environ,
         HOME=home,
         XDG_CONFIG_HOME=os.path.join(home, ".config"),
         XDG_CACHE_HOME=os.path.join(home, ".cache"),
@@ -115,13 +126,17 @@ def page_in_browser(folder, browser, program):
     runs: yields the driver's process and the page's address."""
     server, address = serve(folder)
     home = tempfile.mkdtemp()
-    driver = start_driver(home, browser, program)
+    # WebKitGTK's MiniBrowser has no headless mode: an X server in memory.
+    display = Display() if browser == "webkit" else None
+    driver = start_driver(home, browser, program, display)
     try:
         yield driver, address
     finally:
         driver.stdin.close()
         driver.wait(timeout=TIMEOUT)
         driver.stdout.close()
+        if display:
+            display.close()
         server.shutdown()
         server.server_close()
         shutil.rmtree(home)

@@ -2,20 +2,26 @@
 // input, as JSON, and one answer a line on standard output, {"ok": ...} or
 // {"error": "..."}. drivers/browser_page.py writes the commands.
 //
-//   node driver.mjs chromium|firefox PROGRAM
+//   node driver.mjs chromium|firefox|webkit PROGRAM
 //
 // Chromium is driven over DevTools: every key through Input.dispatchKeyEvent,
 // as the browser sends a real key's events, and on-screen keyboards' text
 // as a composition, then its commit (Input.imeSetComposition,
 // Input.insertText). Firefox over WebDriver BiDi, whose key actions the
-// browser turns into a real key's events too. A paste is the paste event
-// that the browser hands the page, in both.
+// browser turns into a real key's events too; WebKit, WebKitGTK's
+// MiniBrowser, over W3C WebDriver (webdriver.mjs), whose key actions are
+// the same. A paste is the paste event that the browser hands the page, in
+// each.
 
 import puppeteer, { KnownDevices } from "puppeteer-core";
 import readline from "node:readline";
+import { launchWebKit } from "./webdriver.mjs";
 
 const [browserName, program] = process.argv.slice(2);
 const firefox = browserName === "firefox";
+const webkit = browserName === "webkit";
+// How long WebKitWebDriver may take to start.
+const START_TIMEOUT = 60000;
 
 // The modifiers' bits in Input.dispatchKeyEvent, and their own keys.
 const MODIFIERS = {
@@ -34,6 +40,10 @@ let requests = [];
 let touch = false;
 
 async function launch() {
+  if (webkit) {
+    browser = await launchWebKit(program, START_TIMEOUT);
+    return;
+  }
   if (firefox) {
     browser = await puppeteer.launch({ browser: "firefox", executablePath: program, headless: true });
     return;
@@ -66,7 +76,7 @@ async function pressKey(key, keyCode) {
   const held = key.slice(0, bar).split("+");
   const code = held.pop();
   const value = key.slice(bar + 1);
-  if (firefox) {
+  if (firefox || webkit) {
     // WebDriver's keys: a character by itself, any other by its code, but
     // where puppeteer names no WebDriver key for the code.
     for (const name of held) {
@@ -179,8 +189,10 @@ const commands = {
       await page.setViewport({ width: 1024, height: 768 });
     }
     requests = [];
-    page.on("request", (request) => requests.push(request.url()));
-    session = firefox ? null : await page.createCDPSession();
+    if (!webkit) {
+      page.on("request", (request) => requests.push(request.url()));
+    }
+    session = firefox || webkit ? null : await page.createCDPSession();
     await page.goto(url);
     return null;
   },
@@ -305,7 +317,7 @@ const commands = {
 
   // Taps an element, as a finger on a phone or a click on a desktop does.
   async tap({ selector }) {
-    await (touch ? page.tap(selector) : page.click(selector));
+    await (touch && !webkit ? page.tap(selector) : page.click(selector));
     return null;
   },
 
@@ -324,7 +336,7 @@ const commands = {
 
   // What the page asked for since it was opened.
   async requests() {
-    return requests;
+    return webkit ? page.requests() : requests;
   },
 
   // The page's thread answers: a task of its own runs and comes back.
