@@ -68,9 +68,10 @@ async function launch() {
 // Enter, WebDriver's own, and its 5 without Num Lock, the key Clear.
 const WEBDRIVER_KEYS = { NumpadEnter: "\uE007", Numpad5: "Clear" };
 
-// A key's events, as DevTools' Input.dispatchKeyEvent sends a real key's:
-// key is keys.txt's browser column, "Control+KeyC|c", and keyCode the
-// virtual-key code of its record.
+// A key's events, as a real key's press sends them: key is keys.txt's
+// browser column, "Control+KeyC|c", and keyCode the virtual-key code of its
+// record, which DevTools' Input.dispatchKeyEvent takes and WebDriver's key
+// actions have no place for.
 async function pressKey(key, keyCode) {
   const bar = key.indexOf("|");
   const held = key.slice(0, bar).split("+");
