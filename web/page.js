@@ -11,6 +11,11 @@ const status = document.getElementById("stato");
 const statusText = document.getElementById("stato-testo");
 const again = document.getElementById("ricomincia");
 
+// What the terminal says to assistive technology, in the page's language.
+Terminal.strings.promptLabel = "Input del terminale di primi";
+Terminal.strings.tooMuchOutput =
+  "Troppo testo da leggere ad alta voce: spostati tra le righe per leggerle";
+
 const terminal = new Terminal({
   screenReaderMode: true,
   // The program ends its lines with \n alone, as a terminal's output
@@ -23,6 +28,9 @@ const terminal = new Terminal({
 const fit = new FitAddon();
 terminal.loadAddon(fit);
 terminal.open(document.getElementById("terminale"));
+// A phone's keyboard labels its Enter key for what it does here: it sends
+// the reply.
+terminal.textarea.setAttribute("enterkeyhint", "send");
 // The terminal fills the window, in as many columns as fit.
 function fill() {
   fit.fit();

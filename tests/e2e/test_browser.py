@@ -121,6 +121,13 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertIn("primi", layout["title"])
         self.assertIn("primi", layout["english"])
         self.assertTrue(layout["for_screen_readers"])
+        self.assertIn("primi", layout["heading"])
+        # What assistive technology says of the terminal, in Italian; a
+        # text area that a phone does not zoom into, whose Enter key says it
+        # sends the reply.
+        self.assertEqual(layout["input_label"], "Input del terminale di primi")
+        self.assertGreaterEqual(layout["input_font_px"], 16)
+        self.assertEqual(layout["enter_key_hint"], "send")
         self.assertFalse(layout["sideways"])
         seen = self.look()
         # The terminal has the focus from the start, and room for the

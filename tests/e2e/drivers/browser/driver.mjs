@@ -347,9 +347,17 @@ const commands = {
 
   // The page's layout: whether anything reaches past the window's width,
   // whether the terminal keeps the tree that screen readers read, the
-  // page's language, its title and its English line.
+  // page's language, its title, heading and English line, and the
+  // terminal's text area: its label, its text's size and its Enter key's
+  // hint.
   async layout() {
     return page.evaluate(() => ({
+      heading: document.querySelector("h1")?.textContent ?? null,
+      input_label: document.querySelector(".xterm-helper-textarea")?.getAttribute("aria-label"),
+      input_font_px: parseFloat(
+        getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize,
+      ),
+      enter_key_hint: document.querySelector(".xterm-helper-textarea")?.getAttribute("enterkeyhint"),
       sideways: document.documentElement.scrollWidth > window.innerWidth,
       for_screen_readers: document.querySelector(".xterm-accessibility-tree") !== null,
       english: document.querySelector('[lang="en"]')?.textContent ?? null,
