@@ -37,7 +37,9 @@ function fill() {
   main.dataset.columns = String(terminal.cols);
 }
 fill();
-addEventListener("resize", fill);
+// Refitted whenever its box changes, not only the window: the status line
+// that takes room at the end, an on-screen keyboard, zoom, rotation.
+new ResizeObserver(fill).observe(document.getElementById("terminale"));
 terminal.focus();
 
 let worker = null;
@@ -113,6 +115,9 @@ function ended(exitStatus) {
     statusText.textContent = `primi è terminato (stato ${exitStatus})`;
     status.hidden = false;
     main.dataset.status = String(exitStatus);
+    // The keyboard's way out of the ended terminal, which keeps every key:
+    // Enter or Space on Ricomincia starts again, Tab goes on in the page.
+    again.focus();
   });
   show("ended");
 }

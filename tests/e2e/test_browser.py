@@ -15,7 +15,7 @@ from support.running import TIMEOUT
 from support.settings import take_build_settings
 from driver_cases import LETTER, DriverCases
 from drivers import ENDED_WELL
-from drivers.browser_page import BrowserPage, delivered, page_in_browser
+from drivers.browser_page import BrowserPage, delivered, page_in_browser, virtual_key
 from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -140,13 +140,29 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.press(LETTER)
         seen = self.wait_for("ended", instead="key-wait")
         self.assertEqual(seen["status_shown"], "primi è terminato (stato 0)")
+        # The keyboard's way out of the ended terminal: the focus is on
+        # Ricomincia, which Enter presses (below). The terminal has made
+        # room for the line of Ricomincia: no row is below its box.
+        self.assertEqual(seen["focused"], "ricomincia")
+        self.assertTrue(self.ask("layout")["rows_in_sight"])
         fetched = self.fetched()
         # Once loaded, the page needs no network.
         if "offline" not in self.CANNOT:
             self.ask("offline")
-        # Typed once primi has ended, and before its restart: for no run.
+        # Typed into the terminal once primi has ended, and before its
+        # restart: for no run.
+        self.ask("tap", selector="#terminale")
         self.type_text("7\n")
         self.ask("tap", selector="#ricomincia")
+        self.wait_for("reading")
+        self.assertEqual(self.screen(), [PROMPT.decode().rstrip()])
+        self.type_text("4\n")
+        self.wait_for("key-wait")
+        self.press(LETTER)
+        self.wait_for("ended", instead="key-wait")
+        # Enter on Ricomincia, which has the focus, gives the terminal
+        # nothing and starts again.
+        self.ask("press", **delivered("", key=ENTER.browser, keyCode=virtual_key(ENTER.record)))
         self.wait_for("reading")
         self.assertEqual(self.screen(), [PROMPT.decode().rstrip()])
         self.type_text("3\n")
@@ -154,7 +170,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertEqual(self.screen(), screen_of_reply("3\n", 3, [1, 2, 3], None))
         self.press(LETTER)
         self.assertEqual(self.end(), ENDED_WELL)
-        # Two restarts, off the network, and nothing more fetched.
+        # Three restarts, off the network, and nothing more fetched.
         self.assertEqual(self.fetched(), fetched)
 
     def test_nothing_fetched_from_outside_its_folder(self):

@@ -208,7 +208,7 @@ const commands = {
           ? null
           : document.getElementById("stato-testo").textContent,
         screen: rows.map((row) => row.textContent.replaceAll("\u00a0", " ").trimEnd()),
-        focused: document.activeElement?.className ?? "",
+        focused: document.activeElement?.id || (document.activeElement?.className ?? ""),
       };
     });
   },
@@ -349,9 +349,12 @@ const commands = {
   // whether the terminal keeps the tree that screen readers read, the
   // page's language, its title, heading and English line, and the
   // terminal's text area: its label, its text's size and its Enter key's
-  // hint.
+  // hint; and whether the terminal's rows all lie within its box.
   async layout() {
     return page.evaluate(() => ({
+      rows_in_sight:
+        document.querySelector(".xterm-screen").getBoundingClientRect().bottom <=
+        document.getElementById("terminale").getBoundingClientRect().bottom + 0.5,
       heading: document.querySelector("h1")?.textContent ?? null,
       input_label: document.querySelector(".xterm-helper-textarea")?.getAttribute("aria-label"),
       input_font_px: parseFloat(
