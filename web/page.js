@@ -4,7 +4,7 @@
 
 import { Terminal } from "./xterm.js";
 import { FitAddon } from "./addon-fit.js";
-import { ConsoleInput, RAW } from "./console.js";
+import { ConsoleInput, LINE, RAW } from "./console.js";
 
 const main = document.querySelector("main");
 const status = document.getElementById("stato");
@@ -76,9 +76,17 @@ function show(state) {
   }
 }
 
+// How long the listing took: from the program's read of its reply to its
+// asking for the key, in milliseconds, shown once it ends.
+let listingStart = null;
+let listingTook = null;
+
 function answer() {
   if (pending === null || !input.readable()) {
     return;
+  }
+  if (listingStart === null && input.mode === LINE) {
+    listingStart = performance.now();
   }
   clearTimeout(pending.timer);
   const bytes = input.take(pending.max);
@@ -101,6 +109,21 @@ function read({ max, timeout }) {
   }
 }
 
+// The end, said in words, with the status that a shell would report, and
+// how long the listing took where it ran to the end.
+function endInWords(exitStatus) {
+  const how = {
+    130: "Il programma è stato interrotto con Ctrl+C",
+    131: "Il programma è stato interrotto con Ctrl+\\",
+  };
+  let words = `${how[exitStatus] ?? "Il programma è terminato"} (stato di uscita ${exitStatus}).`;
+  if (listingTook !== null) {
+    const seconds = (listingTook / 1000).toLocaleString("it-IT", { maximumFractionDigits: 2 });
+    words += ` L'elenco ha richiesto ${seconds} s.`;
+  }
+  return words;
+}
+
 function ended(exitStatus) {
   if (worker === null) {
     return;
@@ -112,7 +135,7 @@ function ended(exitStatus) {
     pending = null;
   }
   terminal.write("", () => {
-    statusText.textContent = `primi è terminato (stato ${exitStatus})`;
+    statusText.textContent = endInWords(exitStatus);
     status.hidden = false;
     main.dataset.status = String(exitStatus);
     // The keyboard's way out of the ended terminal, which keeps every key:
@@ -151,6 +174,8 @@ async function start() {
   status.hidden = true;
   terminal.reset();
   input.reset();
+  listingStart = null;
+  listingTook = null;
   worker = new Worker(source);
   worker.onmessage = ({ data }) => {
     if (data.write) {
@@ -158,6 +183,9 @@ async function start() {
     } else if (data.read) {
       read(data.read);
     } else if ("mode" in data) {
+      if (data.mode !== LINE && listingStart !== null && listingTook === null) {
+        listingTook = performance.now() - listingStart;
+      }
       input.setMode(data.mode);
       show("running");
     } else if ("exit" in data) {

@@ -122,6 +122,11 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertIn("primi", layout["english"])
         self.assertTrue(layout["for_screen_readers"])
         self.assertIn("primi", layout["heading"])
+        # Why 1 is listed, and where the program itself and the teachers'
+        # guide are.
+        self.assertIn("comincia con 1", layout["header"])
+        self.assertTrue(any(link.endswith("/LEGGIMI.md") for link in layout["links"]))
+        self.assertTrue(any(link.endswith("/guida-insegnanti.md") for link in layout["links"]))
         # What assistive technology says of the terminal, in Italian; a
         # text area that a phone does not zoom into, whose Enter key says it
         # sends the reply.
@@ -139,7 +144,13 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.start(b"10\r")
         self.press(LETTER)
         seen = self.wait_for("ended", instead="key-wait")
-        self.assertEqual(seen["status_shown"], "primi è terminato (stato 0)")
+        # The end in words, the status where a reader who wants it looks,
+        # and the listing's time.
+        self.assertRegex(
+            seen["status_shown"],
+            r"^Il programma è terminato \(stato di uscita 0\)\. "
+            r"L'elenco ha richiesto [0-9]+(,[0-9]+)? s\.$",
+        )
         # The keyboard's way out of the ended terminal: the focus is on
         # Ricomincia, which Enter presses (below). The terminal has made
         # room for the line of Ricomincia: no row is below its box.
@@ -182,7 +193,10 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
 
     def test_signal_keys_while_listing(self):
         # As a terminal's SIGINT and SIGQUIT: the status that a shell shows.
-        for key, status, shown in ((CTRL_C, 130, "^C"), (CTRL_BACKSLASH, 131, "^\\")):
+        for key, status, shown, said in (
+            (CTRL_C, 130, "^C", "Ctrl+C"),
+            (CTRL_BACKSLASH, 131, "^\\", "Ctrl+\\"),
+        ):
             with self.subTest(key=key.name):
                 self.open()
                 self.type_text("2000000\n")
@@ -193,7 +207,10 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
                 self.press(key)
                 seen = self.wait_for("ended", instead="key-wait")
                 self.assertEqual(seen["status"], str(status))
-                self.assertEqual(seen["status_shown"], "primi è terminato (stato %d)" % status)
+                self.assertEqual(
+                    seen["status_shown"],
+                    "Il programma è stato interrotto con %s (stato di uscita %d)." % (said, status),
+                )
                 self.assertIn(shown, "".join(seen["screen"]))
 
     def test_a_dead_key_waits_for_its_letter(self):

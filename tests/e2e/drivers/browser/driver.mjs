@@ -356,6 +356,8 @@ const commands = {
         document.querySelector(".xterm-screen").getBoundingClientRect().bottom <=
         document.getElementById("terminale").getBoundingClientRect().bottom + 0.5,
       heading: document.querySelector("h1")?.textContent ?? null,
+      header: document.querySelector("header").textContent,
+      links: [...document.querySelectorAll("a")].map((link) => link.href),
       input_label: document.querySelector(".xterm-helper-textarea")?.getAttribute("aria-label"),
       input_font_px: parseFloat(
         getComputedStyle(document.querySelector(".xterm-helper-textarea")).fontSize,
