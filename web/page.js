@@ -42,6 +42,38 @@ fill();
 new ResizeObserver(fill).observe(document.getElementById("terminale"));
 terminal.focus();
 
+// A swipe scrolls the terminal's rows, as a phone's user expects: xterm.js
+// 6 scrolls on touch no more. A row for each row's height the finger moves.
+const box = document.getElementById("terminale");
+let touchY = null;
+box.addEventListener(
+  "touchstart",
+  (event) => {
+    touchY = event.touches[0].clientY;
+  },
+  { passive: true },
+);
+box.addEventListener(
+  "touchmove",
+  (event) => {
+    if (touchY === null) {
+      return;
+    }
+    const rowHeight = box.clientHeight / terminal.rows;
+    const rows = Math.trunc((touchY - event.touches[0].clientY) / rowHeight);
+    if (rows !== 0) {
+      terminal.scrollLines(rows);
+      touchY -= rows * rowHeight;
+    }
+    // The rows move, not the page.
+    event.preventDefault();
+  },
+  { passive: false },
+);
+box.addEventListener("touchend", () => {
+  touchY = null;
+});
+
 let worker = null;
 // The program's read that waits for the console, if any: at most max
 // bytes, answered with nothing once timeout milliseconds have passed.

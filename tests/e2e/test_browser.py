@@ -225,6 +225,17 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.compose("é")
         self.assertEqual(self.end(), ENDED_WELL)
 
+    def test_a_swipe_scrolls_back_on_a_phone(self):
+        self.needs("phone")
+        self.open(phone=True)
+        self.type_text("200\n")
+        seen = self.wait_for("key-wait")
+        self.assertNotIn(PROMPT.decode().rstrip(), self.text_of(seen))
+        # A finger down the terminal, further than its rows reach: the top
+        # of the list comes back in sight.
+        self.ask("swipe", selector="#terminale", pixels=600)
+        self.assertIn(PROMPT.decode().rstrip(), self.text_of(self.look()))
+
     def test_phone_on_screen_keyboard(self):
         self.needs("phone", "composition")
         self.open(phone=True)

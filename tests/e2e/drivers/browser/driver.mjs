@@ -322,6 +322,27 @@ const commands = {
     return null;
   },
 
+  // Swipes a finger down over an element by pixels, as a phone's user
+  // scrolls back, in touch events of 10 pixels each (Chromium's touch
+  // screen: the others' automation has none).
+  async swipe({ selector, pixels }) {
+    const { x, y } = await page.evaluate((wanted) => {
+      const rect = document.querySelector(wanted).getBoundingClientRect();
+      return { x: rect.left + rect.width / 2, y: rect.top + 20 };
+    }, selector);
+    const touch = (type, at) =>
+      session.send("Input.dispatchTouchEvent", {
+        type,
+        touchPoints: type === "touchEnd" ? [] : [{ x, y: at }],
+      });
+    await touch("touchStart", y);
+    for (let moved = 10; moved <= pixels; moved += 10) {
+      await touch("touchMove", y + moved);
+    }
+    await touch("touchEnd", y + pixels);
+    return null;
+  },
+
   // Cuts the page off the network, as a school's laptop taken out of reach
   // of its Wi-Fi once the page has loaded.
   async offline() {
