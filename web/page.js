@@ -10,6 +10,7 @@ const main = document.querySelector("main");
 const status = document.getElementById("stato");
 const statusText = document.getElementById("stato-testo");
 const again = document.getElementById("ricomincia");
+const copy = document.getElementById("copia");
 
 // What the terminal says to assistive technology, in the page's language.
 Terminal.strings.promptLabel = "Input del terminale di primi";
@@ -107,6 +108,15 @@ function show(state) {
     terminal.write("", () => requestAnimationFrame(apply));
   }
 }
+
+// What the program wrote, for the button that copies the list: the numbers
+// listed, one a line, as a spreadsheet or a document takes them.
+const outputDecoder = new TextDecoder();
+let output = "";
+copy.addEventListener("click", () => {
+  const listed = output.split("\n").filter((line) => /^[0-9]+$/.test(line));
+  navigator.clipboard.writeText(listed.map((number) => number + "\n").join(""));
+});
 
 // How long the listing took: from the program's read of its reply to its
 // asking for the key, in milliseconds, shown once it ends.
@@ -208,10 +218,12 @@ async function start() {
   input.reset();
   listingStart = null;
   listingTook = null;
+  output = "";
   worker = new Worker(source);
   worker.onmessage = ({ data }) => {
     if (data.write) {
       terminal.write(data.write);
+      output += outputDecoder.decode(data.write, { stream: true });
     } else if (data.read) {
       read(data.read);
     } else if ("mode" in data) {

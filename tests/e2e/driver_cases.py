@@ -43,6 +43,7 @@ NEEDS = {
     "composition": "text composed by an input method, then committed",
     "phone": "a phone's width and touch screen",
     "offline": "a page cut off the network",
+    "clipboard": "the clipboard read back",
 }
 
 

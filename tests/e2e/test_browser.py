@@ -225,6 +225,14 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.compose("é")
         self.assertEqual(self.end(), ENDED_WELL)
 
+    def test_the_list_copied_one_number_a_line(self):
+        self.needs("clipboard")
+        self.start(b"10\r")
+        self.press(LETTER)
+        self.wait_for("ended", instead="key-wait")
+        self.ask("tap", selector="#copia")
+        self.assertEqual(self.ask("clipboard"), "1\n2\n3\n5\n7\n")
+
     def test_a_swipe_scrolls_back_on_a_phone(self):
         self.needs("phone")
         self.open(phone=True)

@@ -86,12 +86,14 @@ BROWSERS = {
     "firefox": {
         "composition": "WebDriver BiDi has no text composition",
         "phone": "WebDriver BiDi cannot give Firefox a phone's touch screen",
+        "clipboard": "WebDriver BiDi cannot grant a page Firefox's clipboard to read",
         **NO_WEBDRIVER_KEY,
     },
     "webkit": {
         "composition": "W3C WebDriver has no text composition",
         "phone": "W3C WebDriver cannot give WebKitGTK a phone's touch screen",
         "offline": "W3C WebDriver cannot cut a page off the network",
+        "clipboard": "W3C WebDriver cannot grant a page WebKit's clipboard to read",
         "numpad_5": "WebKitGTK types the keypad's 5 without Num Lock (Clear) as a vertical tab",
         **NO_WEBDRIVER_KEY,
     },

@@ -194,6 +194,12 @@ const commands = {
       page.on("request", (request) => requests.push(request.url()));
     }
     session = firefox || webkit ? null : await page.createCDPSession();
+    if (session !== null) {
+      // The clipboard, as a person's browser gives it to a page they use.
+      await browser
+        .defaultBrowserContext()
+        .overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-sanitized-write"]);
+    }
     await page.goto(url);
     return null;
   },
@@ -341,6 +347,12 @@ const commands = {
     }
     await touch("touchEnd", y + pixels);
     return null;
+  },
+
+  // The text on the clipboard, which Chromium lets the page read (the
+  // others' automation grants no clipboard).
+  async clipboard() {
+    return page.evaluate(() => navigator.clipboard.readText());
   },
 
   // Cuts the page off the network, as a school's laptop taken out of reach
