@@ -11,6 +11,7 @@ const status = document.getElementById("stato");
 const statusText = document.getElementById("stato-testo");
 const again = document.getElementById("ricomincia");
 const copy = document.getElementById("copia");
+const box = document.getElementById("terminale");
 
 // What the terminal says to assistive technology, in the page's language.
 Terminal.strings.promptLabel = "Input del terminale di primi";
@@ -28,7 +29,7 @@ const terminal = new Terminal({
 });
 const fit = new FitAddon();
 terminal.loadAddon(fit);
-terminal.open(document.getElementById("terminale"));
+terminal.open(box);
 // A phone's keyboard labels its Enter key for what it does here: it sends
 // the reply.
 terminal.textarea.setAttribute("enterkeyhint", "send");
@@ -40,12 +41,11 @@ function fill() {
 fill();
 // Refitted whenever its box changes, not only the window: the status line
 // that takes room at the end, an on-screen keyboard, zoom, rotation.
-new ResizeObserver(fill).observe(document.getElementById("terminale"));
+new ResizeObserver(fill).observe(box);
 terminal.focus();
 
 // A swipe scrolls the terminal's rows, as a phone's user expects: xterm.js
 // 6 scrolls on touch no more. A row for each row's height the finger moves.
-const box = document.getElementById("terminale");
 let touchY = null;
 box.addEventListener(
   "touchstart",
