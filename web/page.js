@@ -44,6 +44,21 @@ fill();
 new ResizeObserver(fill).observe(box);
 terminal.focus();
 
+// The clipboard's keys as Windows Terminal has them, but on a Mac, whose
+// Cmd+V and Cmd+C already paste and copy: Ctrl+V pastes, and Ctrl+C copies
+// the rows selected, then clears the selection; without one Ctrl+C is the
+// terminal's own, ^C. xterm.js leaves such a key to the browser, whose own
+// paste and copy then run.
+const mac = /^(Mac|iPhone|iPad)/.test(navigator.platform);
+terminal.attachCustomKeyEventHandler((event) => {
+  const ctrlAlone = event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
+  if (mac || event.type !== "keydown" || !ctrlAlone) {
+    return true;
+  }
+  return !(event.code === "KeyV" || (event.code === "KeyC" && terminal.hasSelection()));
+});
+box.addEventListener("copy", () => setTimeout(() => terminal.clearSelection(), 0));
+
 // A swipe scrolls the terminal's rows, as a phone's user expects: xterm.js
 // 6 scrolls on touch no more. A row for each row's height the finger moves.
 let touchY = null;

@@ -23,6 +23,7 @@ take_build_settings(__name__)
 CTRL_D = key_named("ctrl_d")
 CTRL_C = key_named("ctrl_c")
 CTRL_BACKSLASH = key_named("ctrl_backslash")
+CTRL_V = key_named("ctrl_v")
 ENTER = key_named("enter")
 
 
@@ -224,6 +225,35 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assert_still_waiting()
         self.compose("é")
         self.assertEqual(self.end(), ENDED_WELL)
+
+    def press_sending(self, key, sent):
+        """Presses a key of keys.txt that the page's terminal sends sent for."""
+        self.ask("press", **delivered(sent, key=key.browser, keyCode=virtual_key(key.record)))
+
+    def test_ctrl_v_pastes_into_the_prompt(self):
+        # As in Windows Terminal and VS Code's terminal: the clipboard, not ^V.
+        self.needs("clipboard")
+        self.open()
+        self.ask("clipboard", text="12")
+        self.press_sending(CTRL_V, "12")
+        self.type_text("\n")
+        seen = self.wait_for("key-wait")
+        self.assertIn(header_line(12).decode(), self.text_of(seen))
+
+    def test_ctrl_c_copies_a_selection_and_the_listing_goes_on(self):
+        # A student's Ctrl+C "to copy": with rows selected it copies them and
+        # clears the selection; the next, with none, interrupts.
+        self.needs("clipboard")
+        self.open()
+        self.type_text("2000000\n")
+        self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
+        self.ask("select")
+        self.press_sending(CTRL_C, "")
+        self.assertEqual(self.look()["state"], "running")
+        # The rows that the mouse went over, numbers of the list.
+        self.assertRegex(self.ask("clipboard"), r"^[0-9]+\n[0-9\n]*$")
+        self.press(CTRL_C)
+        self.assertEqual(self.wait_for("ended", instead="key-wait")["status"], "130")
 
     def test_the_list_copied_one_number_a_line(self):
         self.needs("clipboard")

@@ -174,6 +174,7 @@ class BrowserPage:
         "ctrl_2": "xterm.js sends nothing for Ctrl+2 (Ctrl+Space sends NUL)",
         "ctrl_1": "xterm.js sends nothing for Ctrl+1",
         "ctrl_semicolon": "xterm.js sends nothing for Ctrl+;",
+        "ctrl_v": "the page pastes on Ctrl+V, as Windows Terminal does, here an empty clipboard",
     }
 
     @classmethod

@@ -201,6 +201,10 @@ const commands = {
         .overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-sanitized-write"]);
     }
     await page.goto(url);
+    if (session !== null) {
+      // An empty clipboard for every test: Ctrl+V pastes what is on it.
+      await page.evaluate(() => navigator.clipboard.writeText(""));
+    }
     return null;
   },
 
@@ -349,10 +353,29 @@ const commands = {
     return null;
   },
 
-  // The text on the clipboard, which Chromium lets the page read (the
-  // others' automation grants no clipboard).
-  async clipboard() {
+  // The text on the clipboard, which Chromium lets the page read, and
+  // write where text is given (the others' automation grants no clipboard).
+  async clipboard({ text = null } = {}) {
+    if (text !== null) {
+      await page.evaluate((given) => navigator.clipboard.writeText(given), text);
+    }
     return page.evaluate(() => navigator.clipboard.readText());
+  },
+
+  // Selects the terminal's rows with the mouse, from its top left corner
+  // down to its middle, as a person drags over them.
+  async select() {
+    const rect = await page.evaluate(() => {
+      const { left, top, width, height } = document
+        .querySelector(".xterm-screen")
+        .getBoundingClientRect();
+      return { left, top, width, height };
+    });
+    await page.mouse.move(rect.left + 2, rect.top + 2);
+    await page.mouse.down();
+    await page.mouse.move(rect.left + rect.width / 2, rect.top + rect.height / 2, { steps: 5 });
+    await page.mouse.up();
+    return null;
   },
 
   // Cuts the page off the network, as a school's laptop taken out of reach
