@@ -15,7 +15,7 @@ from support.running import TIMEOUT
 from support.settings import take_build_settings
 from driver_cases import LETTER, DriverCases
 from drivers import ENDED_WELL
-from drivers.browser_page import BrowserPage, delivered, page_in_browser, virtual_key
+from drivers.browser_page import BrowserPage, delivered, page_in_browser
 from keys import key_named, load_tests  # noqa: F401 (unittest's hook)
 
 take_build_settings(__name__)
@@ -174,7 +174,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.wait_for("ended", instead="key-wait")
         # Enter on Ricomincia, which has the focus, gives the terminal
         # nothing and starts again.
-        self.ask("press", **delivered("", key=ENTER.browser, keyCode=virtual_key(ENTER.record)))
+        self.press(ENTER, sent="")
         self.wait_for("reading")
         self.assertEqual(self.screen(), [PROMPT.decode().rstrip()])
         self.type_text("3\n")
@@ -226,16 +226,12 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.compose("é")
         self.assertEqual(self.end(), ENDED_WELL)
 
-    def press_sending(self, key, sent):
-        """Presses a key of keys.txt that the page's terminal sends sent for."""
-        self.ask("press", **delivered(sent, key=key.browser, keyCode=virtual_key(key.record)))
-
     def test_ctrl_v_pastes_into_the_prompt(self):
         # As in Windows Terminal and VS Code's terminal: the clipboard, not ^V.
         self.needs("clipboard")
         self.open()
         self.ask("clipboard", text="12")
-        self.press_sending(CTRL_V, "12")
+        self.press(CTRL_V, sent="12")
         self.type_text("\n")
         seen = self.wait_for("key-wait")
         self.assertIn(header_line(12).decode(), self.text_of(seen))
@@ -248,7 +244,7 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.type_text("2000000\n")
         self.ask("wait_number", above=10000, states=["ended"], timeout=TIMEOUT * 1000)
         self.ask("select")
-        self.press_sending(CTRL_C, "")
+        self.press(CTRL_C, sent="")
         self.assertEqual(self.look()["state"], "running")
         # The rows that the mouse went over, numbers of the list.
         self.assertRegex(self.ask("clipboard"), r"^[0-9]+\n[0-9\n]*$")

@@ -1,13 +1,14 @@
 """The driver of primi's web page in a browser: the page's folder served on
 loopback under /primi/, as GitHub Pages serves it, and the browser that
 BROWSER names (BROWSERS, below) driven by browser/driver.mjs, a Node
-program with puppeteer-core: Chromium over DevTools, Firefox over WebDriver
-BiDi. A key is the events of a real key's press; a paste, the paste events
-that the browser hands the page, each after its pause, timed in the page.
-The page shows its console's state on <main> (web/page.js), once the
-terminal has drawn all that came before it: that is the state every wait
-here waits for; and the bytes that its console was handed, by which every
-input is proven delivered."""
+program: Chromium over DevTools and Firefox over WebDriver BiDi, with
+puppeteer-core, and WebKitGTK's MiniBrowser over W3C WebDriver, on an X
+server in memory (browser/webdriver.mjs). A key is the events of a real
+key's press; a paste, the paste events that the browser hands the page,
+each after its pause, timed in the page. The page shows its console's
+state on <main> (web/page.js), once the terminal has drawn all that came
+before it: that is the state every wait here waits for; and the bytes
+that its console was handed, by which every input is proven delivered."""
 
 import contextlib
 import functools
@@ -303,11 +304,12 @@ class BrowserPage:
             screen = "\n".join(self.screen_of(seen))
             assert_dialogue_shown(screen)
 
-    def press(self, key):
-        self.ask(
-            "press",
-            **delivered(self.sent_by(key), key=key.browser, keyCode=virtual_key(key.record)),
-        )
+    def press(self, key, sent=None):
+        """Presses a key of keys.txt, and proves that the page's console got
+        what its terminal sends for it, or sent where the page takes the key
+        (Enter on a button, Ctrl+V's paste)."""
+        sent = self.sent_by(key) if sent is None else sent
+        self.ask("press", **delivered(sent, key=key.browser, keyCode=virtual_key(key.record)))
 
     def write(self, writes, typed=""):
         if writes:
