@@ -49,13 +49,31 @@ terminal.focus();
 // the rows selected, then clears the selection; without one Ctrl+C is the
 // terminal's own, ^C. xterm.js leaves such a key to the browser, whose own
 // paste and copy then run.
+//
+// Shift+Tab is the keyboard's way out of the terminal, whose Tab is a key
+// for primi: the page leaves it to the browser, which moves the focus back
+// to the page's links, and the terminal sends nothing for it.
 const mac = /^(Mac|iPhone|iPad)/.test(navigator.platform);
 terminal.attachCustomKeyEventHandler((event) => {
-  const ctrlAlone = event.ctrlKey && !event.altKey && !event.metaKey && !event.shiftKey;
-  if (mac || event.type !== "keydown" || !ctrlAlone) {
+  const held = (modifier) =>
+    ["ctrlKey", "altKey", "metaKey", "shiftKey"].every((key) => event[key] === (key === modifier));
+  if (event.code === "Tab" && held("shiftKey")) {
+    return false;
+  }
+  if (mac || event.type !== "keydown" || !held("ctrlKey")) {
     return true;
   }
   return !(event.code === "KeyV" || (event.code === "KeyC" && terminal.hasSelection()));
+});
+// In its screen reader's mode xterm.js sends a key's bytes and then leaves
+// the key to the browser too, so that the text area that a screen reader
+// follows changes with the typing. A function key's own action there is the
+// browser's, not an edit: F5 would reload the page, F1 open a help page, F7
+// ask about caret browsing, F6 take the focus away. Such a key is primi's.
+terminal.onKey(({ domEvent }) => {
+  if (/^F[0-9]+$/.test(domEvent.key)) {
+    domEvent.preventDefault();
+  }
 });
 box.addEventListener("copy", () => setTimeout(() => terminal.clearSelection(), 0));
 

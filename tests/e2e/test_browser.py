@@ -25,6 +25,8 @@ CTRL_C = key_named("ctrl_c")
 CTRL_BACKSLASH = key_named("ctrl_backslash")
 CTRL_V = key_named("ctrl_v")
 ENTER = key_named("enter")
+TAB = key_named("tab")
+SHIFT_TAB = TAB._replace(name="shift_tab", xterm_bytes=b"\033[Z", browser="Shift+Tab|Tab")
 
 
 def as_typed(reply, error):
@@ -250,6 +252,20 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.assertRegex(self.ask("clipboard"), r"^[0-9]+\n[0-9\n]*$")
         self.press(CTRL_C)
         self.assertEqual(self.wait_for("ended", instead="key-wait")["status"], "130")
+
+    def test_shift_tab_leaves_the_terminal_and_sends_nothing(self):
+        # The keyboard's way out while primi runs, whose Tab is a key for
+        # primi: back to the page's links, the reply typed so far untouched;
+        # Tab then comes back into the terminal, and the reply goes on.
+        self.open()
+        self.type_text("10")
+        self.press(SHIFT_TAB, sent="")
+        self.assertNotIn("xterm-helper-textarea", self.look()["focused"])
+        self.press(TAB, sent="")
+        self.assertIn("xterm-helper-textarea", self.look()["focused"])
+        self.press(ENTER)
+        self.wait_for("key-wait")
+        self.assertEqual(self.screen(), screen_of_reply("10\n", 10, [1, 2, 3, 5, 7], None))
 
     def test_the_list_copied_one_number_a_line(self):
         self.needs("clipboard")
