@@ -3,8 +3,9 @@
 every case of the runner that a browser can express, the replies that a
 keyboard types, and what only the page has: its texts and layout,
 "Ricomincia", Ctrl+C while listing, the page answering while primi lists,
-nothing fetched from outside its folder, and a phone's on-screen
-keyboard."""
+nothing fetched from outside its folder, the keys that it takes from the
+terminal or from the browser (the clipboard's, Shift+Tab, the function
+keys), and a phone's touch screen and on-screen keyboard."""
 
 import os
 import re
@@ -266,6 +267,22 @@ class Page(BrowserPage, DriverCases, unittest.TestCase):
         self.press(ENTER)
         self.wait_for("key-wait")
         self.assertEqual(self.screen(), screen_of_reply("10\n", 10, [1, 2, 3, 5, 7], None))
+
+    def test_function_keys_are_primis_alone(self):
+        # In its screen reader's mode xterm.js leaves a key without Ctrl or
+        # Alt to the browser too, once it has sent the key's bytes. For a
+        # letter that is the text area's typing, which a screen reader
+        # follows; for a function key it is the browser's own action: F5
+        # would reload the page, F6 take the focus to the address bar. The
+        # page keeps those from the browser.
+        self.open()
+        # F6 last: where the browser has it, the keys after it would go to
+        # the address bar.
+        function_keys = [key_named(name) for name in ("f1", "f5", "f11", "f6")]
+        for key in [LETTER, *function_keys]:
+            self.press(key)
+        left = [["a", True], *[[key.browser.split("|")[1], False] for key in function_keys]]
+        self.assertEqual(self.ask("key_defaults"), left)
 
     def test_the_list_copied_one_number_a_line(self):
         self.needs("clipboard")

@@ -201,6 +201,12 @@ const commands = {
         .overridePermissions(new URL(url).origin, ["clipboard-read", "clipboard-sanitized-write"]);
     }
     await page.goto(url);
+    // Whether each key's default action was left to the browser, as the
+    // page's own listeners leave it: the window hears a key last.
+    await page.evaluate(() => {
+      window.keyDefaults = [];
+      addEventListener("keydown", (event) => keyDefaults.push([event.key, !event.defaultPrevented]));
+    });
     if (session !== null) {
       // An empty clipboard for every test: Ctrl+V pastes what is on it.
       await page.evaluate(() => navigator.clipboard.writeText(""));
@@ -394,6 +400,12 @@ const commands = {
   // What the page asked for since it was opened.
   async requests() {
     return webkit ? page.requests() : requests;
+  },
+
+  // The keys pressed since the page opened, each [key, whether the
+  // browser may then do its own action for it].
+  async key_defaults() {
+    return page.evaluate(() => keyDefaults);
   },
 
   // The page's thread answers: a task of its own runs and comes back.
