@@ -55,16 +55,18 @@ terminal.focus();
 // to the page's links, and the terminal sends nothing for it.
 const mac = /^(Mac|iPhone|iPad)/.test(navigator.platform);
 terminal.attachCustomKeyEventHandler((event) => {
-  const held = (modifier) =>
+  const heldAlone = (modifier) =>
     ["ctrlKey", "altKey", "metaKey", "shiftKey"].every((key) => event[key] === (key === modifier));
-  if (event.code === "Tab" && held("shiftKey")) {
+  if (event.code === "Tab" && heldAlone("shiftKey")) {
     return false;
   }
-  if (mac || event.type !== "keydown" || !held("ctrlKey")) {
+  if (mac || event.type !== "keydown" || !heldAlone("ctrlKey")) {
     return true;
   }
   return !(event.code === "KeyV" || (event.code === "KeyC" && terminal.hasSelection()));
 });
+box.addEventListener("copy", () => setTimeout(() => terminal.clearSelection(), 0));
+
 // In its screen reader's mode xterm.js sends a key's bytes and then leaves
 // the key to the browser too, so that the text area that a screen reader
 // follows changes with the typing. A function key's own action there is the
@@ -75,7 +77,6 @@ terminal.onKey(({ domEvent }) => {
     domEvent.preventDefault();
   }
 });
-box.addEventListener("copy", () => setTimeout(() => terminal.clearSelection(), 0));
 
 // A swipe scrolls the terminal's rows, as a phone's user expects: xterm.js
 // 6 scrolls on touch no more. A row for each row's height the finger moves.
