@@ -288,10 +288,18 @@ class BrowserPage:
 
     def start(self, reply, pasted=()):
         self.open()
+        typed_ahead = reply.rstrip(b"\r").count(b"\r") > 0
         if pasted:
             # At once after the reply, so that the paste still arrives as
             # the wait begins, however slow the driver's round trips.
             self.write(pasted, typed=reply.decode())
+        elif typed_ahead:
+            # What follows the reply's line must be in the console before
+            # primi reads that line: typed a key at a time, on a busy
+            # machine it may come once the short listing has ended and the
+            # wait has begun, and be its key. One paste hands the console
+            # the same bytes at once, into the same line input.
+            self.write([(0, reply)])
         else:
             self.type(reply)
         seen = self.wait_for("key-wait")
@@ -299,7 +307,6 @@ class BrowserPage:
         # listing, may come amid primi's output or after the closing
         # message, as on a terminal, and move it off the screen: every other
         # start checks it, and open() the prompt.
-        typed_ahead = reply.rstrip(b"\r").count(b"\r") > 0
         if not pasted and not typed_ahead:
             screen = "\n".join(self.screen_of(seen))
             assert_dialogue_shown(screen)
