@@ -8,11 +8,12 @@ export const LINE = 0;
 export const QUIET = 1;
 export const RAW = 2;
 
-// What a signal key does to the program, by its byte, with the status that
-// a shell reports for the program it ended: 128 and the signal's number.
+// What a signal key does to the program, by its byte: its echo, the status
+// that a shell reports for the program it ended (128 and the signal's
+// number), and the key as the page names it to the user.
 export const SIGNALS = new Map([
-  [0x03, { echo: "^C", status: 130 }], // SIGINT
-  [0x1c, { echo: "^\\", status: 131 }], // SIGQUIT
+  [0x03, { echo: "^C", status: 130, key: "Ctrl+C" }], // SIGINT
+  [0x1c, { echo: "^\\", status: 131, key: "Ctrl+\\" }], // SIGQUIT
 ]);
 
 const ERASE = new Set([0x7f, 0x08]);

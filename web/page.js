@@ -4,7 +4,7 @@
 
 import { Terminal } from "./xterm.js";
 import { FitAddon } from "./addon-fit.js";
-import { ConsoleInput, LINE, RAW } from "./console.js";
+import { ConsoleInput, LINE, RAW, SIGNALS } from "./console.js";
 
 const main = document.querySelector("main");
 const status = document.getElementById("stato");
@@ -188,11 +188,11 @@ function read({ max, timeout }) {
 // The end, said in words, with the status that a shell would report, and
 // how long the listing took where it ran to the end.
 function endInWords(exitStatus) {
-  const how = {
-    130: "Il programma è stato interrotto con Ctrl+C",
-    131: "Il programma è stato interrotto con Ctrl+\\",
-  };
-  let words = `${how[exitStatus] ?? "Il programma è terminato"} (stato di uscita ${exitStatus}).`;
+  const signal = [...SIGNALS.values()].find((each) => each.status === exitStatus);
+  const how = signal
+    ? `Il programma è stato interrotto con ${signal.key}`
+    : "Il programma è terminato";
+  let words = `${how} (stato di uscita ${exitStatus}).`;
   if (listingTook !== null) {
     const seconds = (listingTook / 1000).toLocaleString("it-IT", { maximumFractionDigits: 2 });
     words += ` L'elenco ha richiesto ${seconds} s.`;
